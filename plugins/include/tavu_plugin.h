@@ -1,0 +1,155 @@
+/* TavuPSX plug-in interface: the C entry points the runner binds by name in the
+ * GPU, SPU, CD-ROM and controller libraries, written from our own documentation of
+ * what the runner calls. Every library also answers the identification calls. */
+#ifndef TAVU_PLUGIN_H
+#define TAVU_PLUGIN_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define TAVU_EXPORT __attribute__((visibility("default")))
+
+/* Library types answered by PSEgetLibType. */
+#define TAVU_LT_CDR 1
+#define TAVU_LT_GPU 2
+#define TAVU_LT_SPU 4
+#define TAVU_LT_PAD 8
+
+/* Freeze block sizes (the first 32-bit word is the version, set to 1 by the runner). */
+#define TAVU_GPU_FREEZE_SIZE 1049608
+#define TAVU_SPU_FREEZE_SIZE 574288
+/* Screen picture for GPUgetScreenPic / GPUshowScreenPic: 128 x 96, 3 bytes (B, G, R), rows top down. */
+#define TAVU_SCREEN_PIC_WIDTH 128
+#define TAVU_SCREEN_PIC_HEIGHT 96
+#define TAVU_SCREEN_PIC_SIZE (128 * 96 * 3)
+
+/* Virtual-key codes of the host window (the Windows values). */
+#define TAVU_VK_ESCAPE 0x1B
+#define TAVU_VK_RETURN 0x0D
+#define TAVU_VK_SPACE 0x20
+#define TAVU_VK_LEFT 0x25
+#define TAVU_VK_UP 0x26
+#define TAVU_VK_RIGHT 0x27
+#define TAVU_VK_DOWN 0x28
+#define TAVU_VK_F1 0x70
+#define TAVU_VK_F3 0x72
+#define TAVU_VK_F4 0x73
+#define TAVU_VK_F5 0x74
+#define TAVU_VK_F10 0x79
+#define TAVU_VK_F11 0x7A
+#define TAVU_VK_F12 0x7B
+
+/* The "window handle" the runner passes to GPUopen, SPUopen and PADopen. Plug-ins need
+ * no GUI toolkit: they present frames and read keys through these callbacks. Any
+ * callback may be null. */
+#define TAVU_HOST_WINDOW_VERSION 1
+typedef struct TavuHostWindow {
+    uint32_t version;
+    /* Nonzero while the runner runs unattended (automation mode): no frame limiting,
+     * no dialogs. */
+    uint32_t automation;
+    void *context;
+    /* A finished frame, pixels 0x00RRGGBB, row after row; the host scales it to 4:3. */
+    void (*presentFrame)(void *context, const uint32_t *pixels, int width, int height);
+    void (*setFullScreen)(void *context, int fullScreen);
+    void (*setTitle)(void *context, const char *title);
+    /* Nonzero while the key with this virtual-key code is held down. */
+    int (*keyDown)(void *context, int virtualKey);
+} TavuHostWindow;
+
+/* The record the controller plug-in fills for one port. */
+typedef struct PadReading {
+    uint8_t controllerType; /* preset to 1 by the runner */
+    uint8_t reserved;
+    uint16_t buttons;       /* byte offset 2; a bit of 0 means pressed */
+    uint8_t rightJoyX, rightJoyY, leftJoyX, leftJoyY;
+    uint8_t moveX, moveY;
+    uint8_t padding[6];
+} PadReading;
+
+/* A decoded CD-XA sound block handed to SPUplayADPCMchannel. */
+typedef struct XaSoundBlock {
+    int32_t frequency;   /* 37800 or 18900 */
+    int32_t stereo;      /* 1: samples are interleaved left/right pairs */
+    int32_t sampleCount; /* samples per channel */
+    int16_t samples[4032 * 2 * 4];
+} XaSoundBlock;
+
+typedef struct GpuFreeze {
+    uint32_t version;
+    uint32_t status;
+    uint32_t control[256];
+    uint8_t vram[1024 * 512 * 2];
+} GpuFreeze;
+
+/* Identification, every library. */
+typedef uint32_t (*PSEgetLibTypeFn)(void);
+typedef const char *(*PSEgetLibNameFn)(void);
+typedef uint32_t (*PSEgetLibVersionFn)(void);
+
+/* GPU */
+typedef long (*GPUinitFn)(void);
+typedef long (*GPUshutdownFn)(void);
+typedef long (*GPUopenFn)(TavuHostWindow *window);
+typedef long (*GPUcloseFn)(void);
+typedef uint32_t (*GPUreadStatusFn)(void);
+typedef uint32_t (*GPUreadDataFn)(void);
+typedef void (*GPUwriteStatusFn)(uint32_t value);
+typedef void (*GPUwriteDataFn)(uint32_t value);
+typedef long (*GPUdmaChainFn)(uint32_t *mainRam, uint32_t address);
+typedef void (*GPUwriteDataMemFn)(uint32_t *memory, int wordCount);
+typedef void (*GPUreadDataMemFn)(uint32_t *memory, int wordCount);
+typedef void (*GPUupdateLaceFn)(void);
+typedef long (*GPUfreezeFn)(uint32_t mode, GpuFreeze *block);
+typedef void (*GPUgetScreenPicFn)(uint8_t *picture);
+typedef void (*GPUshowScreenPicFn)(const uint8_t *picture);
+typedef long (*GPUconfigureFn)(void);
+
+/* SPU */
+typedef long (*SPUinitFn)(void);
+typedef long (*SPUshutdownFn)(void);
+typedef long (*SPUopenFn)(TavuHostWindow *window);
+typedef long (*SPUcloseFn)(void);
+typedef void (*SPUwriteRegisterFn)(uint32_t address, uint16_t value);
+typedef uint16_t (*SPUreadRegisterFn)(uint32_t address);
+typedef void (*SPUwriteDMAFn)(uint16_t value);
+typedef uint16_t (*SPUreadDMAFn)(void);
+typedef void (*SPUwriteDMAMemFn)(uint16_t *memory, int halfwordCount);
+typedef void (*SPUreadDMAMemFn)(uint16_t *memory, int halfwordCount);
+typedef void (*SPUplayADPCMchannelFn)(XaSoundBlock *block);
+typedef long (*SPUfreezeFn)(uint32_t mode, void *block);
+typedef long (*SPUconfigureFn)(void);
+
+/* CD-ROM; positions are minute, second, frame in BCD. */
+typedef long (*CDRinitFn)(void);
+typedef long (*CDRshutdownFn)(void);
+typedef long (*CDRopenFn)(void);
+typedef long (*CDRcloseFn)(void);
+typedef long (*CDRgetTNFn)(uint8_t *buffer);
+typedef long (*CDRgetTDFn)(uint8_t track, uint8_t *buffer);
+typedef long (*CDRreadTrackFn)(uint8_t *position);
+typedef uint8_t *(*CDRgetBufferFn)(void);
+typedef long (*CDRplayFn)(uint8_t *position);
+typedef long (*CDRstopFn)(void);
+typedef long (*CDRconfigureFn)(void);
+
+/* Controller */
+typedef long (*PADinitFn)(long ports);
+typedef long (*PADshutdownFn)(void);
+typedef long (*PADopenFn)(TavuHostWindow *window);
+typedef long (*PADcloseFn)(void);
+typedef long (*PADreadPortFn)(PadReading *reading);
+typedef long (*PADconfigureFn)(void);
+
+/* Setup dialogs library (TavuGUI) */
+typedef void (*GUI_GETFn)(void);
+typedef void (*GUI_CategoryFn)(int unused);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,14 @@
+#include "runner/bus/timing_state.h"
+
+#include <cstring>
+
+TimingState timing = {0, 0, 0, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF}, 0, 0xFFFFFFFF, 0, 0, 0};
+
+void resetTimingState() {
+    std::memset(&timing, 0, sizeof(timing));
+    for (int n = 0; n < 3; ++n) {
+        timing.counterIrqLine[n] = 0xFFFFFFFF;
+        timing.counterTarget[n] = 0xFFFFFFFF;
+    }
+    timing.irqDeadline = 0xFFFFFFFF;
+}

@@ -1,0 +1,3 @@
+#include "runner/cpu/cpu_state.h"
+
+CpuState cpu;

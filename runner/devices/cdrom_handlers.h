@@ -1,0 +1,19 @@
+// The installed CD-ROM register handler set: one of the two controllers, chosen by the
+// CD-type option.
+#pragma once
+#include <cstdint>
+
+struct CdHandlerSet {
+    uint8_t (*read[4])();         // 0x1F801800-0x1F801803, byte reads
+    void (*write[4])(uint8_t);    // byte writes
+    void (*tick)();               // scheduled event, run when lineCount reaches cdEventLine
+    void (*dmaRead)(uint32_t madr, uint32_t bcr, uint32_t chcr);
+};
+
+extern CdHandlerSet cdHandlers;
+extern uint32_t cdEventLine;      // 0xFFFFFFFF: no event
+
+// false: the standard controller; true: the scheduled-response controller.
+void installCdHandlers(bool scheduledVariant);
+// The controller reset of the machine start sequence.
+void cdResetController();

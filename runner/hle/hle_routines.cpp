@@ -1,0 +1,4 @@
+// Placeholder until the HLE routines land: every entry empty.
+#include "runner/hle/hle_routines.h"
+
+HleRoutine HleRoutineTable[kHleRoutineCount];

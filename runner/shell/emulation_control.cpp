@@ -1,0 +1,80 @@
+#include "runner/shell/emulation_control.h"
+
+#include <cstring>
+
+#include "runner/bus/memory_map.h"
+#include "runner/cpu/interpreter.h"
+#include "runner/devices/cdrom_handlers.h"
+#include "runner/devices/mdec.h"
+#include "runner/media/machine_reset.h"
+#include "runner/recompiler/block_cache.h"
+#include "runner/shell/automation.h"
+#include "runner/shell/platform.h"
+#include "runner/shell/plugin_host.h"
+#include "runner/shell/run_log.h"
+#include "runner/shell/runner_config.h"
+#include "runner/shell/start_hooks.h"
+
+BootRequest bootRequest = {"\n", 0, "", false};
+bool emulationRunning = false;
+bool cdPatch01 = false;
+PadReading padReadings[2];
+StartHooks startHooks;
+
+void startEmulation() {
+    bindPlugins();
+    cdrPlugin.CDRinit();
+    gpuPlugin.GPUinit();
+    spuPlugin.SPUinit();
+    padReadings[0].controllerType = 1;
+    padReadings[1].controllerType = 1;
+    padPlugin.PADinit(3);
+    prepareCodeBuffer();
+    std::memset(ZeroPage, 0, sizeof(ZeroPage));
+    std::memset(WriteSink, 0, sizeof(WriteSink));
+    mapMemory();
+    mdecReset();
+    cdResetController();
+    resetMachine();
+    cdrPlugin.CDRopen();
+    padPlugin.PADopen(platform().hostWindow());
+    emulationRunning = true;
+    installCdHandlers(config.cdType);
+
+    if (bootRequest.stateMode == 1 && startHooks.askStateFile) startHooks.askStateFile();
+    platform().showCursor(false);
+    gpuPlugin.GPUopen(platform().hostWindow());
+    spuPlugin.SPUopen(platform().hostWindow());
+    if (bootRequest.stateMode != 0 && startHooks.loadChosenState) startHooks.loadChosenState();
+
+    emptyBlockTable();
+    automationStart();
+    if (startHooks.runSelectedLoop) startHooks.runSelectedLoop();
+    // Until the recompiler exists, both engine choices run the interpreter.
+    runInterpreter();
+}
+
+void stopEmulation(const char* message) {
+    if (emulationRunning) {
+        runLogPrintf("EMULATION FINISHED\n");
+        runLogFlush();
+    }
+    if (message && message[0] != '\n' && message[0] != '\0')
+        platform().messageBox(message, "TavuPSX QOR 1.0.5", MessageIcon::Information, MessageButtons::Ok, true);
+    if (emulationRunning) {
+        automationDump();
+        if (config.cdda && cdrPlugin.CDRstop) cdrPlugin.CDRstop();
+        spuPlugin.SPUclose();
+        spuPlugin.SPUshutdown();
+        padPlugin.PADclose();
+        cdrPlugin.CDRclose();
+        cdrPlugin.CDRshutdown();
+        gpuPlugin.GPUclose();
+        gpuPlugin.GPUshutdown();
+        unloadPlugins();
+        emulationRunning = false;
+    }
+    runLogClose();
+    platform().exitProcess(0);
+    __builtin_unreachable();
+}

@@ -1,0 +1,56 @@
+// Everything the runner takes from the window system goes through this interface: a Qt
+// implementation for the program, a headless one for tests.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "tavu_plugin.h"
+
+// Window messages, numbered as the runner's window procedure knows them.
+constexpr uint32_t kMsgCreate = 0x0001;
+constexpr uint32_t kMsgDestroy = 0x0002;
+constexpr uint32_t kMsgQuit = 0x0012;
+constexpr uint32_t kMsgKeyUp = 0x0101;
+constexpr uint32_t kMsgCommand = 0x0111;
+
+struct WindowMessage {
+    uint32_t message = 0;
+    uintptr_t wParam = 0;
+    intptr_t lParam = 0;
+};
+
+enum class MessageIcon { None, Information, Error, Question };
+enum class MessageButtons { Ok, YesNo };
+enum class MessageAnswer { Ok, Yes, No };
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    // The runner's one window: visible with its menu in advanced mode, off-screen otherwise.
+    virtual void createWindow(bool advancedMode, const std::string& title, int x, int y, int width, int height) = 0;
+    virtual void setMenuItemEnabled(int command, bool enabled) = 0;
+    virtual void removeMenu() = 0;
+    // The structure handed to plug-ins as their window handle.
+    virtual TavuHostWindow* hostWindow() = 0;
+
+    // Blocks until a message arrives; false once the loop is to end (exit value in status).
+    virtual bool getMessage(WindowMessage& message, int& status) = 0;
+    // Takes one waiting message without blocking.
+    virtual bool peekMessage(WindowMessage& message) = 0;
+    virtual void postMessage(const WindowMessage& message) = 0;
+
+    virtual MessageAnswer messageBox(const std::string& text, const std::string& title, MessageIcon icon,
+                                     MessageButtons buttons, bool ownedByWindow) = 0;
+    // Empty result: cancelled.
+    virtual std::string openFileDialog(const std::string& title, const std::string& filter) = 0;
+    virtual std::string saveFileDialog(const std::string& title, const std::string& filter) = 0;
+
+    virtual void showCursor(bool show) = 0;
+    virtual void raiseThreadPriority() = 0;
+
+    [[noreturn]] virtual void exitProcess(int status) = 0;
+};
+
+Platform& platform();
+void setPlatform(Platform* platform);

@@ -1,0 +1,231 @@
+#include "runner/shell/qt_platform.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QKeyEvent>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
+
+#include "runner/shell/automation.h"
+#include "runner/shell/runner_menu.h"
+
+int virtualKeyOf(int key) {
+    if (key >= Qt::Key_F1 && key <= Qt::Key_F24) return 0x70 + (key - Qt::Key_F1);
+    if (key >= Qt::Key_A && key <= Qt::Key_Z) return 'A' + (key - Qt::Key_A);
+    if (key >= Qt::Key_0 && key <= Qt::Key_9) return '0' + (key - Qt::Key_0);
+    switch (key) {
+        case Qt::Key_Escape: return 0x1B;
+        case Qt::Key_Return: case Qt::Key_Enter: return 0x0D;
+        case Qt::Key_Space: return 0x20;
+        case Qt::Key_Backspace: return 0x08;
+        case Qt::Key_Tab: return 0x09;
+        case Qt::Key_Shift: return 0x10;
+        case Qt::Key_Control: return 0x11;
+        case Qt::Key_Alt: return 0x12;
+        case Qt::Key_Left: return 0x25;
+        case Qt::Key_Up: return 0x26;
+        case Qt::Key_Right: return 0x27;
+        case Qt::Key_Down: return 0x28;
+        case Qt::Key_Insert: return 0x2D;
+        case Qt::Key_Delete: return 0x2E;
+        case Qt::Key_Home: return 0x24;
+        case Qt::Key_End: return 0x23;
+        case Qt::Key_PageUp: return 0x21;
+        case Qt::Key_PageDown: return 0x22;
+        default: return 0;
+    }
+}
+
+RunnerMainWindow::RunnerMainWindow(QtPlatform* o) : owner(o) {
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+void RunnerMainWindow::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    QRect area = rect();
+    if (menuWidget()) area.setTop(menuWidget()->height());
+    painter.fillRect(area, Qt::black);
+    if (frame.isNull()) return;
+    // The picture keeps a 4:3 shape whatever the window's.
+    int w = area.width(), h = area.height();
+    if (w * 3 > h * 4) w = h * 4 / 3;
+    else h = w * 3 / 4;
+    QRect target(area.left() + (area.width() - w) / 2, area.top() + (area.height() - h) / 2, w, h);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
+    painter.drawImage(target, frame);
+}
+
+void RunnerMainWindow::keyPressEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat()) owner->keyChanged(virtualKeyOf(event->key()), true);
+}
+
+void RunnerMainWindow::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat()) owner->keyChanged(virtualKeyOf(event->key()), false);
+}
+
+void RunnerMainWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    owner->postMessage({kMsgDestroy, 0, 0});
+}
+
+QtPlatform::QtPlatform(bool unattendedRun) : unattended(unattendedRun) {
+    host.version = TAVU_HOST_WINDOW_VERSION;
+    host.automation = unattended ? 1 : 0;
+    host.context = this;
+    host.presentFrame = [](void* c, const uint32_t* p, int w, int h) { static_cast<QtPlatform*>(c)->present(p, w, h); };
+    host.setFullScreen = [](void* c, int on) { static_cast<QtPlatform*>(c)->setFullScreen(on != 0); };
+    host.setTitle = [](void* c, const char* t) { static_cast<QtPlatform*>(c)->setTitle(t); };
+    host.keyDown = [](void* c, int vk) { return static_cast<QtPlatform*>(c)->isKeyDown(vk) ? 1 : 0; };
+}
+
+void QtPlatform::createWindow(bool advancedMode, const std::string& title, int x, int y, int width, int height) {
+    window = new RunnerMainWindow(this);
+    window->setWindowTitle(QString::fromStdString(title));
+    window->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    if (advancedMode) {
+        QMenuBar* bar = window->menuBar();
+        QMenu* current = nullptr;
+        for (const RunnerMenuItem& item : kRunnerMenu) {
+            if (item.popup) {
+                current = bar->addMenu(QString::fromUtf8(item.text));
+            } else if (item.command == 0) {
+                current->addSeparator();
+            } else {
+                QAction* action = current->addAction(QString::fromUtf8(item.text));
+                int command = item.command;
+                QObject::connect(action, &QAction::triggered,
+                                 [this, command]() { postMessage({kMsgCommand, static_cast<uintptr_t>(command), 0}); });
+                actions[command] = action;
+            }
+        }
+    }
+    window->setGeometry(x, y, width, height);
+    window->show();
+    shownOnScreen = advancedMode;
+    QApplication::processEvents();
+}
+
+void QtPlatform::setMenuItemEnabled(int command, bool enabled) {
+    if (actions.contains(command)) actions[command]->setEnabled(enabled);
+}
+
+void QtPlatform::removeMenu() {
+    if (!window || actions.isEmpty()) return;
+    window->menuBar()->clear();
+    window->menuBar()->hide();
+    actions.clear();
+}
+
+bool QtPlatform::getMessage(WindowMessage& message, int& status) {
+    while (queue.empty()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    message = queue.front();
+    queue.pop_front();
+    if (message.message == kMsgQuit) {
+        status = static_cast<int>(message.wParam);
+        return false;
+    }
+    return true;
+}
+
+bool QtPlatform::peekMessage(WindowMessage& message) {
+    QApplication::processEvents();
+    if (queue.empty()) return false;
+    message = queue.front();
+    queue.pop_front();
+    return true;
+}
+
+void QtPlatform::postMessage(const WindowMessage& message) { queue.push_back(message); }
+
+void QtPlatform::keyChanged(int virtualKey, bool down) {
+    if (virtualKey == 0) return;
+    if (down) {
+        keysDown.insert(virtualKey);
+    } else {
+        keysDown.remove(virtualKey);
+        postMessage({kMsgKeyUp, static_cast<uintptr_t>(virtualKey), 0});
+    }
+}
+
+MessageAnswer QtPlatform::messageBox(const std::string& text, const std::string& title, MessageIcon icon,
+                                     MessageButtons buttons, bool ownedByWindow) {
+    if (unattended) {
+        // Nobody is there to answer: say it on standard error and take the default.
+        std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
+        std::fflush(stderr);
+        return buttons == MessageButtons::YesNo ? MessageAnswer::Yes : MessageAnswer::Ok;
+    }
+    QMessageBox box(ownedByWindow ? window : nullptr);
+    box.setWindowTitle(QString::fromStdString(title));
+    box.setText(QString::fromStdString(text));
+    switch (icon) {
+        case MessageIcon::Information: box.setIcon(QMessageBox::Information); break;
+        case MessageIcon::Error: box.setIcon(QMessageBox::Critical); break;
+        case MessageIcon::Question: box.setIcon(QMessageBox::Question); break;
+        case MessageIcon::None: break;
+    }
+    if (buttons == MessageButtons::YesNo) {
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        return box.exec() == QMessageBox::Yes ? MessageAnswer::Yes : MessageAnswer::No;
+    }
+    box.setStandardButtons(QMessageBox::Ok);
+    box.exec();
+    return MessageAnswer::Ok;
+}
+
+std::string QtPlatform::openFileDialog(const std::string& title, const std::string& filter) {
+    if (unattended) return {};
+    return QFileDialog::getOpenFileName(window, QString::fromStdString(title), QString(),
+                                        QString::fromStdString(filter)).toStdString();
+}
+
+std::string QtPlatform::saveFileDialog(const std::string& title, const std::string& filter) {
+    if (unattended) return {};
+    return QFileDialog::getSaveFileName(window, QString::fromStdString(title), QString(),
+                                        QString::fromStdString(filter)).toStdString();
+}
+
+void QtPlatform::showCursor(bool show) {
+    if (window) window->setCursor(show ? Qt::ArrowCursor : Qt::BlankCursor);
+}
+
+void QtPlatform::raiseThreadPriority() { QThread::currentThread()->setPriority(QThread::HighestPriority); }
+
+void QtPlatform::exitProcess(int status) {
+    std::fflush(nullptr);
+    ::_exit(status & 0xFF);
+}
+
+void QtPlatform::present(const uint32_t* pixels, int width, int height) {
+    if (!window || !pixels || width <= 0 || height <= 0 || width > 4096 || height > 4096) return;
+    automationKeepFrame(pixels, width, height);
+    if (unattended) return;
+    window->frame = QImage(reinterpret_cast<const uchar*>(pixels), width, height, width * 4, QImage::Format_RGB32).copy();
+    if (!shownOnScreen) {
+        // The window waits off-screen until there is a picture to show.
+        window->setGeometry(160, 120, 640, 480);
+        shownOnScreen = true;
+    }
+    window->update();
+}
+
+void QtPlatform::setFullScreen(bool on) {
+    if (!window || unattended) return;
+    if (on) window->showFullScreen();
+    else window->showNormal();
+}
+
+void QtPlatform::setTitle(const char* title) {
+    if (window && title) window->setWindowTitle(QString::fromUtf8(title));
+}
+
+void QtPlatform::screenshot(const std::string& path) {
+    if (!window) return;
+    QApplication::processEvents();
+    window->grab().save(QString::fromStdString(path), "PNG");
+}

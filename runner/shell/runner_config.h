@@ -1,0 +1,27 @@
+// Options read from TavuPSX.ini.
+#pragma once
+#include <cstdint>
+
+struct RunnerConfig {
+    char gpuLibrary[256];
+    char spuLibrary[256];
+    char cdrLibrary[256];
+    char padLibrary[256];
+    char biosFile[256];
+    bool adpcm;
+    bool cdxa;
+    bool cdda;
+    bool cdType;
+    uint32_t skipMovies;  // 0 off, 1 on, 2 a movie sector was just read
+    bool cpuType;         // on: interpreter
+    bool rtcIrq;
+    bool multitask;
+    bool noHle;
+    bool noStatic;
+    char cdLetter;        // '\n' when missing
+};
+
+extern RunnerConfig config;
+
+// Reads TavuPSX.ini from the working directory; ends the process on a fatal problem.
+void readConfig();

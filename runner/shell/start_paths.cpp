@@ -1,0 +1,162 @@
+#include "runner/shell/start_paths.h"
+
+#include <strings.h>
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+
+#include "runner/devices/cdrom_handlers.h"
+#include "runner/media/cd_image.h"
+#include "runner/media/machine_reset.h"
+#include "runner/recompiler/block_cache.h"
+#include "runner/shell/emulation_control.h"
+#include "runner/shell/platform.h"
+#include "runner/shell/run_log.h"
+#include "runner/shell/runner_config.h"
+#include "runner/shell/runner_window.h"
+
+namespace {
+
+bool forceCdType = false;
+
+void setBootPath(const std::string& path) {
+    std::snprintf(bootRequest.bootPath, sizeof(bootRequest.bootPath), "%s", path.c_str());
+}
+
+// The argument begins one character after the switch word.
+std::string argumentFrom(const std::string& commandLine, size_t start) {
+    return commandLine.size() > start ? commandLine.substr(start) : std::string();
+}
+
+// Grey the boot and setup entries and drop the menu; raise the priority without
+// multitasking; then start.
+[[noreturn]] void launch() {
+    if (advancedMode) {
+        for (int command : {101, 102, 104, 103, 110, 111, 112, 114, 115, 130, 131})
+            platform().setMenuItemEnabled(command, false);
+        platform().removeMenu();
+    }
+    if (!config.multitask) platform().raiseThreadPriority();
+    startEmulation();
+}
+
+void readConfigForced() {
+    readConfig();
+    if (forceCdType) {
+        config.cdType = true;
+        installCdHandlers(true);
+    }
+}
+
+[[noreturn]] void bootIsoSwitch(const std::string& path) {
+    setBootPath(path);
+    openImage();
+    readConfigForced();
+    bootRequest.imageMode = true;
+    config.cdda = false;
+    startEmulation();
+}
+
+}  // namespace
+
+std::string matchSwitch(const std::string& commandLine) {
+    struct Switch {
+        const char* name;
+        size_t compared;
+    };
+    // /CDP00 and /CDP01 are compared with their terminator, so they must be the whole line.
+    static const Switch switches[] = {{"/BOOTCD", 7}, {"/BOOTISO", 8}, {"/BOOTSTATE", 10},
+                                      {"/BOOTEXE", 8}, {"/CDP00", 7},  {"/CDP01", 7}};
+    for (const Switch& s : switches) {
+        size_t nameLength = std::strlen(s.name);
+        bool same = true;
+        for (size_t i = 0; i < s.compared && same; ++i) {
+            char a = i < commandLine.size() ? commandLine[i] : '\0';
+            char b = i < nameLength ? s.name[i] : '\0';
+            same = std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
+            if (a == '\0') break;
+        }
+        if (same) return s.name;
+    }
+    return "";
+}
+
+void runStartPath(int command) {
+    switch (command) {
+        case kCmdBootCd:
+            readConfigForced();
+            findCdBootFile();
+            launch();
+        case kCmdLoadExe: {
+            readConfigForced();
+            std::string path = platform().openFileDialog("Load PSX-EXE", "PSX executables (*.exe *.psx);;All files (*)");
+            if (path.empty()) return;
+            setBootPath(path.substr(0, 119));
+            launch();
+        }
+        case kCmdExecuteBios:
+            readConfigForced();
+            setBootPath("\n");
+            launch();
+        case kCmdLoadState:
+            readConfigForced();
+            setBootPath("\n");
+            bootRequest.stateMode = 1;
+            launch();
+        case kCmdBootIso: {
+            std::string path = platform().openFileDialog("Boot PSX-ISO", "CD images (*.iso *.bin *.img);;All files (*)");
+            if (path.empty()) return;
+            setBootPath(path.substr(0, 119));
+            openImage();
+            readConfigForced();
+            bootRequest.imageMode = true;
+            config.cdda = false;
+            launch();
+        }
+        default:
+            return;
+    }
+}
+
+int runnerMain(const std::string& commandLine) {
+    runLogOpen();
+    advancedMode = ::strncasecmp(commandLine.c_str(), "/ADVANCED", 9) == 0;
+    if (advancedMode)
+        platform().createWindow(true, "TavuPSX QOR 1.0.5", 160, 120, 400, 300);
+    else
+        platform().createWindow(false, "TavuPSX QOR 1.0.5", 2047, 2047, 300, 40);
+    emptyBlockTable();
+
+    std::string matched = matchSwitch(commandLine);
+    if (matched == "/BOOTCD") {
+        windowProcedure(kMsgCommand, kCmdBootCd, 0);
+        platform().exitProcess(0);
+    } else if (matched == "/BOOTISO") {
+        bootIsoSwitch(argumentFrom(commandLine, 9));
+    } else if (matched == "/BOOTSTATE") {
+        readConfigForced();
+        setBootPath("\n");
+        std::snprintf(bootRequest.statePath, sizeof(bootRequest.statePath), "%s",
+                      argumentFrom(commandLine, 11).c_str());
+        bootRequest.stateMode = 2;
+        startEmulation();
+    } else if (matched == "/BOOTEXE") {
+        readConfigForced();
+        setBootPath(argumentFrom(commandLine, 9));
+        startEmulation();
+    } else if (matched == "/CDP00") {
+        forceCdType = true;
+        windowProcedure(kMsgCommand, kCmdBootCd, 0);
+        platform().exitProcess(0);
+    } else if (matched == "/CDP01") {
+        cdPatch01 = true;
+        windowProcedure(kMsgCommand, kCmdBootCd, 0);
+        platform().exitProcess(0);
+    }
+
+    WindowMessage message;
+    int status = 0;
+    while (platform().getMessage(message, status)) windowProcedure(message.message, message.wParam, message.lParam);
+    return status;
+}

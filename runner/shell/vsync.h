@@ -1,0 +1,4 @@
+// The per-frame step, run by both run loops at every emulated VSync.
+#pragma once
+
+void onVsync();
