@@ -24,7 +24,9 @@ protected:
 
     void SetUp() override {
         previous = std::filesystem::current_path();
-        std::filesystem::current_path(scratchDir("config_reader"));
+        // Tests run in parallel processes: each gets its own folder.
+        std::filesystem::current_path(
+            scratchDir(std::string("config_reader_") + ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         setPlatform(&headless);
         config = {};
     }

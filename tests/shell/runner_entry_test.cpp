@@ -1,6 +1,8 @@
 // The real tavurun, started as a user would: messages, exit statuses and log lines.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "support/runner_process.h"
 
 namespace {
@@ -41,7 +43,7 @@ TEST(RunnerEntryTest, CommandLinesWithoutASwitchLeaveTheRunnerWaiting) {
     // An empty line, a /CDP00 with a trailing blank and an unknown word all wait in the
     // message loop until ended from outside (timeout's status 124).
     for (const char* args : {"", "'/CDP00 '", "/HELLO"}) {
-        std::string folder = prepareRunnerFolder("entry_waiting", defaultIni());
+        std::string folder = prepareRunnerFolder(std::string("entry_waiting") + std::to_string(std::hash<std::string>{}(args)), defaultIni());
         RunnerResult r = runRunner(folder, args, {}, 3);
         EXPECT_EQ(r.status, 124) << args;
         EXPECT_EQ(r.errors.find("ERROR"), std::string::npos) << args << ": " << r.errors;
