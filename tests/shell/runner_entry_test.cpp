@@ -1,6 +1,8 @@
 // The real tavurun, started as a user would: messages, exit statuses and log lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <functional>
 
 #include "support/runner_process.h"
@@ -47,6 +49,46 @@ TEST(RunnerEntryTest, CommandLinesWithoutASwitchLeaveTheRunnerWaiting) {
         RunnerResult r = runRunner(folder, args, {}, 3);
         EXPECT_EQ(r.status, 124) << args;
         EXPECT_EQ(r.errors.find("ERROR"), std::string::npos) << args << ": " << r.errors;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RunnerEntryTest, BootExeRunsAProgramAndDumpsTheMachineAtTheStop) {
+    std::string folder = prepareRunnerFolder("entry_bootexe", defaultIni());
+    std::string dump = folder + "/dump";
+    std::filesystem::create_directories(dump);
+    // Lower case works like upper case; the path starts one character after the switch.
+    RunnerResult r = runRunner(folder, "/bootexe " + distDir() + "/demos/tavudemo.exe",
+                               {{"TAVU_FRAMES", "20"}, {"TAVU_DUMP", dump}});
+    ASSERT_EQ(r.status, 0) << r.errors;
+    EXPECT_NE(r.log.find("TavuPSX Sony Playstation emulator initialization complete.\n\n"), std::string::npos);
+    EXPECT_NE(r.log.find("tavudemo.exe PSX EXECUTABLE LOADED AT 80010000.\nCODE SIZE = "), std::string::npos) << r.log;
+    EXPECT_NE(r.log.find("RPC = 80010000\n"), std::string::npos);
+    ASSERT_GE(r.log.size(), 19u);
+    EXPECT_EQ(r.log.substr(r.log.size() - 19), "EMULATION FINISHED\n");
+    EXPECT_EQ(std::filesystem::file_size(dump + "/ram.bin"), 2u * 1024 * 1024);
+    EXPECT_EQ(std::filesystem::file_size(dump + "/gpu.bin"), 1049608u);
+    EXPECT_TRUE(std::filesystem::exists(dump + "/screen.png"));
+    std::string cpu = readFile(dump + "/cpu.txt");
+    for (const char* name : {"pc=8001", "hi=", "lo=", "r0=00000000", "r31=", "sr=", "cause=", "epc="})
+        EXPECT_NE(cpu.find(name), std::string::npos) << name;
+    // The demo's frame counter (s1) has counted the frames it drew.
+    EXPECT_EQ(std::count(cpu.begin(), cpu.end(), '\n'), 38);
+}
+
+TEST(RunnerEntryTest, ExecutableThatCannotBeOpenedStopsBeforeTheMachineRuns) {
+    std::string longPath(5000, 'x');
+    for (const std::string& path : {std::string("missing.exe"), longPath}) {
+        std::string folder = prepareRunnerFolder("entry_unreadable", defaultIni());
+        RunnerResult r = runRunner(folder, "/BOOTEXE " + path, {{"TAVU_FRAMES", "20"}});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_NE(r.errors.find("TavuPSX QOR 1.0.5: ERROR:  Couldn't load the specified Playstation executable."),
+                  std::string::npos)
+            << r.errors;
+        EXPECT_EQ(r.log.find("EMULATION FINISHED"), std::string::npos);
     }
 }
 
