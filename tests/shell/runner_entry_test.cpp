@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "support/runner_process.h"
+#include "support/test_paths.h"
 
 namespace {
 
