@@ -76,7 +76,7 @@ TEST(RunnerEntryTest, BootExeRunsAProgramAndDumpsTheMachineAtTheStop) {
     std::string cpu = readFile(dump + "/cpu.txt");
     for (const char* name : {"pc=8001", "hi=", "lo=", "r0=00000000", "r31=", "sr=", "cause=", "epc="})
         EXPECT_NE(cpu.find(name), std::string::npos) << name;
-    // The demo's frame counter (s1) has counted the frames it drew.
+    // One line for each register named.
     EXPECT_EQ(std::count(cpu.begin(), cpu.end(), '\n'), 38);
 }
 
