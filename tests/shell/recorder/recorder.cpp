@@ -44,7 +44,7 @@ uint16_t soundRam[256 * 1024];
 uint32_t soundAddress = 0;
 
 // Sum of a picture's bytes, so a test can tell which picture was shown.
-uint32_t pictureSum(const uint8_t* picture) {
+[[maybe_unused]] uint32_t pictureSum(const uint8_t* picture) {
     uint32_t sum = 0;
     for (int i = 0; i < TAVU_SCREEN_PIC_SIZE; ++i) sum += picture[i];
     return sum;
