@@ -20,7 +20,7 @@ namespace {
 constexpr const char* kAboutText =
     "\nTavuPSX - Sony Playstation Emulator\n\n"
     "Runner, recompiler and HLE BIOS: the TavuPSX team\n"
-    "Plug-in interface after the PSEmu Pro specification\n";
+    "Graphics, sound, CD-ROM and controllers through PSEmu Pro plug-ins\n";
 
 void greyCommands(std::initializer_list<int> commands) {
     if (!advancedMode) return;
