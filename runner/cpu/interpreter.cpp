@@ -155,6 +155,8 @@ void executeInstruction(uint32_t code) {
     InterpreterTable[code >> 26]();
 }
 
+uint32_t biosBootFrameLimit = 600;
+
 bool interpreterInterruptTest() { return interruptTest(); }
 
 void runInterpreter() {
@@ -187,9 +189,9 @@ void runBiosBoot() {
                 timing.frameCount += 1;
                 raiseIrq(kIrqVblank);
                 // A BIOS that never reaches the shell entry would hold the host forever.
-                if (++bootFrames > kBiosBootFrameLimit) {
+                if (++bootFrames > biosBootFrameLimit) {
                     runLogPrintf("%08x BIOS boot did not reach %08x within %u frames\n", cpu.pc, kShellEntry,
-                                 kBiosBootFrameLimit);
+                                 biosBootFrameLimit);
                     stopEmulation("EMULATION ERROR: The BIOS did not reach the shell entry 0x80030000.");
                 }
             }
