@@ -163,7 +163,7 @@ void runInterpreter() {
     timing.nextVsyncLine = timing.lineCount + kLinesPerFrame;
     for (;;) {
         cpu.code = fetchWord(cpu.pc);
-        InterpreterTable[cpu.code >> 26]();
+        handlerFor(cpu.code)();
         cpu.pc += 4;
         timing.lineCycles += 2;
         cycleCount() += 2;
@@ -177,7 +177,7 @@ void runBiosBoot() {
     uint32_t bootFrames = 0;
     for (;;) {
         cpu.code = rawFetch(cpu.pc);
-        InterpreterTable[cpu.code >> 26]();
+        handlerFor(cpu.code)();
         cpu.pc += 4;
         timing.lineCycles += 1;
         cycleCount() += 1;

@@ -18,6 +18,7 @@ uint32_t laces = 0;
 void countLace() { ++laces; }
 uint32_t cdTicks = 0;
 void cdTick() { ++cdTicks; }
+long readNoPad(PadReading*) { return 0; }
 
 class RootCounters : public ::testing::Test {
 protected:
@@ -31,6 +32,9 @@ protected:
         config = {};
         gpuPlugin = {};
         gpuPlugin.GPUupdateLace = countLace;
+        padPlugin = {};
+        padPlugin.PADreadPort1 = readNoPad;
+        padPlugin.PADreadPort2 = readNoPad;
         laces = 0;
         cdTicks = 0;
         savedCd = cdHandlers;

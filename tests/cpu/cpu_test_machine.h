@@ -43,6 +43,8 @@ inline void countFrame() {
     if (frameLimit != 0 && framesSeen >= frameLimit) throw FrameLimitReached{};
 }
 
+inline long readNoPad(PadReading*) { return 0; }
+
 inline HeadlessPlatform& testPlatform() {
     static HeadlessPlatform instance;
     return instance;
@@ -65,6 +67,9 @@ protected:
         config = {};
         gpuPlugin = {};
         gpuPlugin.GPUupdateLace = countFrame;
+        padPlugin = {};
+        padPlugin.PADreadPort1 = readNoPad;
+        padPlugin.PADreadPort2 = readNoPad;
         framesSeen = 0;
         frameLimit = 0;
         emulationRunning = false;
