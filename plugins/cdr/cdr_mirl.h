@@ -15,3 +15,22 @@ constexpr const char* kDefaultDrive = "/dev/cdrom";
 const AudioPlayer& audioPlayer();
 
 }  // namespace tavu::cdr
+
+extern "C" {
+uint32_t PSEgetLibType(void);
+const char* PSEgetLibName(void);
+uint32_t PSEgetLibVersion(void);
+long CDRinit(void);
+long CDRshutdown(void);
+long CDRopen(void);
+long CDRclose(void);
+long CDRgetTN(uint8_t* buffer);
+long CDRgetTD(uint8_t track, uint8_t* buffer);
+long CDRreadTrack(uint8_t* position);
+uint8_t* CDRgetBuffer(void);
+long CDRplay(uint8_t* position);
+long CDRstop(void);
+long CDRconfigure(void);
+void CDRabout(void);
+long CDRtest(void);
+}

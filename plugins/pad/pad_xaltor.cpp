@@ -4,6 +4,7 @@
 
 #include "common/plugin_settings.h"
 #include "pad/pad_controllers.h"
+#include "pad/pad_xaltor.h"
 #include "pad/pad_keymap.h"
 #include "tavu_plugin.h"
 

@@ -22,3 +22,26 @@ constexpr uint32_t kFreezeTransferOffset = kFreezeRamOffset + kRamSize;  // u32 
 const uint8_t* soundRam();
 
 }  // namespace tavu::spu
+
+#include "tavu_plugin.h"
+
+extern "C" {
+uint32_t PSEgetLibType(void);
+const char* PSEgetLibName(void);
+uint32_t PSEgetLibVersion(void);
+long SPUinit(void);
+long SPUshutdown(void);
+long SPUopen(TavuHostWindow* window);
+long SPUclose(void);
+void SPUwriteRegister(uint32_t address, uint16_t value);
+uint16_t SPUreadRegister(uint32_t address);
+void SPUwriteDMA(uint16_t value);
+uint16_t SPUreadDMA(void);
+void SPUwriteDMAMem(uint16_t* memory, int halfwordCount);
+void SPUreadDMAMem(uint16_t* memory, int halfwordCount);
+void SPUplayADPCMchannel(XaSoundBlock* block);
+long SPUfreeze(uint32_t mode, void* block);
+long SPUconfigure(void);
+void SPUabout(void);
+long SPUtest(void);
+}
