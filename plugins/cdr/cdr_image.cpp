@@ -430,8 +430,9 @@ std::unique_ptr<Disc> openCueSheet(const std::string& path, std::string& error) 
             track.line = lineNumber;
             tracks.push_back(track);
         } else if (command == "index") {
-            if (tracks.empty() || tracks.back().file != static_cast<int>(files.size()) - 1)
-                return fail(lineNumber, "INDEX outside a track");
+            if (tracks.empty()) return fail(lineNumber, "INDEX outside a track");
+            if (tracks.back().file != static_cast<int>(files.size()) - 1)
+                return fail(lineNumber, "a track running on into the next FILE is not supported");
             int number;
             int64_t frames;
             if (t.size() < 3 || !parseNumber(t[1], 0, 99, number) || !parseMsf(t[2], frames))

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 #include <sstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tavu {
@@ -251,7 +252,9 @@ void IniSettings::parse(const std::string& text) {
         std::string key = iniUnescapeKey(trim(t.substr(0, eq)));
         if (key.empty()) continue;
         std::string full = section.empty() ? key : section + "/" + key;
-        setValue(full, iniUnescapeValue(t.substr(eq + 1)));
+        std::string raw = trim(t.substr(eq + 1));
+        setValue(full, iniUnescapeValue(raw));
+        if (raw.size() >= 2 && raw[0] == '@' && raw[1] != '@') entries_[static_cast<size_t>(find(full))].verbatim = raw;
     }
 }
 
@@ -262,8 +265,8 @@ std::string IniSettings::serialize() const {
         size_t slash = key.find('/');
         return slash == std::string::npos ? std::string() : key.substr(0, slash);
     };
-    for (const auto& [key, value] : entries_) {
-        std::string s = firstElement(key);
+    for (const auto& entry : entries_) {
+        std::string s = firstElement(entry.key);
         bool known = false;
         for (const auto& k : sections) known = known || k == s;
         if (!known) {
@@ -277,10 +280,10 @@ std::string IniSettings::serialize() const {
         out += '[';
         out += s.empty() ? "General" : (s == "General" ? "%General" : iniEscapeKey(s));
         out += "]\n";
-        for (const auto& [key, value] : entries_) {
-            if (firstElement(key) != s) continue;
-            std::string rest = s.empty() ? key : key.substr(s.size() + 1);
-            out += iniEscapeKey(rest) + "=" + iniEscapeValue(value) + "\n";
+        for (const auto& entry : entries_) {
+            if (firstElement(entry.key) != s) continue;
+            std::string rest = s.empty() ? entry.key : entry.key.substr(s.size() + 1);
+            out += iniEscapeKey(rest) + "=" + (entry.verbatim.empty() ? iniEscapeValue(entry.value) : entry.verbatim) + "\n";
         }
     }
     return out;
@@ -290,7 +293,10 @@ bool IniSettings::load(const std::string& path) {
     path_ = path;
     entries_.clear();
     std::ifstream in(path, std::ios::binary);
-    if (!in) return errno == ENOENT;
+    if (!in) {
+        struct stat st {};
+        return stat(path.c_str(), &st) != 0 && errno == ENOENT;
+    }
     std::ostringstream text;
     text << in.rdbuf();
     if (in.bad()) return false;
@@ -321,7 +327,7 @@ bool IniSettings::save(const std::string& pathIn) const {
 
 int IniSettings::find(const std::string& key) const {
     for (size_t i = 0; i < entries_.size(); ++i)
-        if (equalNoCase(entries_[i].first, key)) return static_cast<int>(i);
+        if (equalNoCase(entries_[i].key, key)) return static_cast<int>(i);
     return -1;
 }
 
@@ -330,20 +336,20 @@ bool IniSettings::contains(const std::string& key) const { return find(key) >= 0
 bool IniSettings::containsGroup(const std::string& group) const {
     std::string prefix = group + "/";
     for (const auto& entry : entries_)
-        if (entry.first.size() > prefix.size() && equalNoCase(entry.first.substr(0, prefix.size()), prefix))
+        if (entry.key.size() > prefix.size() && equalNoCase(entry.key.substr(0, prefix.size()), prefix))
             return true;
     return false;
 }
 
 std::string IniSettings::value(const std::string& key, const std::string& fallback) const {
     int i = find(key);
-    return i < 0 ? fallback : entries_[static_cast<size_t>(i)].second;
+    return i < 0 ? fallback : entries_[static_cast<size_t>(i)].value;
 }
 
 long IniSettings::intValue(const std::string& key, long fallback) const {
     int i = find(key);
     if (i < 0) return fallback;
-    std::string text = trim(entries_[static_cast<size_t>(i)].second);
+    std::string text = trim(entries_[static_cast<size_t>(i)].value);
     if (text.empty()) return fallback;
     bool hex = text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
     errno = 0;
@@ -355,8 +361,8 @@ long IniSettings::intValue(const std::string& key, long fallback) const {
 
 void IniSettings::setValue(const std::string& key, const std::string& value) {
     int i = find(key);
-    if (i >= 0) entries_[static_cast<size_t>(i)].second = value;
-    else entries_.emplace_back(key, value);
+    if (i >= 0) entries_[static_cast<size_t>(i)] = Entry{entries_[static_cast<size_t>(i)].key, value, std::string()};
+    else entries_.push_back(Entry{key, value, std::string()});
 }
 
 void IniSettings::setInt(const std::string& key, long value) { setValue(key, std::to_string(value)); }

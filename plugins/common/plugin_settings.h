@@ -34,7 +34,14 @@ public:
     void setInt(const std::string& key, long value);
     void remove(const std::string& key);
 
-    const std::vector<std::pair<std::string, std::string>>& entries() const { return entries_; }
+    struct Entry {
+        std::string key;    // full path, '/' between elements
+        std::string value;
+        // File text of a typed value (QSettings' "@ByteArray(...)", "@Variant(...)"...), written
+        // back unchanged so the launcher's binary values survive our rewriting of the file.
+        std::string verbatim;
+    };
+    const std::vector<Entry>& entries() const { return entries_; }
 
     // Text of the file as it would be written (for tests and the configure entry points).
     std::string serialize() const;
@@ -42,8 +49,7 @@ public:
 
 private:
     std::string path_;
-    // Full key paths with '/' separators, in file order.
-    std::vector<std::pair<std::string, std::string>> entries_;
+    std::vector<Entry> entries_;  // in file order
     int find(const std::string& key) const;
 };
 

@@ -214,6 +214,35 @@ TEST_F(CdrTest, CueSheetWithAudioTracksAndGapsLaysTheDiscOut) {
     EXPECT_EQ(readRaw(100, raw), -1);
 }
 
+TEST_F(CdrTest, CueSheetTracksOfShorterSectorsAreCompletedToRawOnes) {
+    std::string dir = scratchDir("cdr_cue_short_sectors");
+    std::vector<uint8_t> user, mode2;
+    for (int32_t a = 0; a < 10; ++a)
+        for (int i = 0; i < 2048; ++i) user.push_back(dataByte(a, i));
+    for (int32_t a = 10; a < 20; ++a) {
+        std::vector<uint8_t> raw = rawDataSector(a);
+        mode2.insert(mode2.end(), raw.begin() + 16, raw.end());
+    }
+    writeFile(dir + "/user.iso", user);
+    writeFile(dir + "/form.bin", mode2);
+    writeText(dir + "/disc.cue",
+              "FILE user.iso BINARY\nTRACK 01 MODE1/2048\nINDEX 01 00:00:00\n"
+              "FILE form.bin BINARY\nTRACK 02 MODE2/2336\nINDEX 01 00:00:00\n");
+    useImage(dir, dir + "/disc.cue");
+    ASSERT_EQ(CDRopen(), 0);
+    EXPECT_EQ(trackStart(2), (std::vector<uint8_t>{0, 2, 10}));
+    std::vector<uint8_t> raw;
+    for (int32_t a = 0; a < 10; ++a) {
+        ASSERT_EQ(readRaw(a, raw), 0);
+        expectHeader(raw, a);
+        EXPECT_EQ(raw[24 + 100], dataByte(a, 100));
+    }
+    for (int32_t a = 10; a < 20; ++a) {
+        ASSERT_EQ(readRaw(a, raw), 0);
+        EXPECT_EQ(raw, rawDataSector(a)) << a;
+    }
+}
+
 TEST_F(CdrTest, CdAudioPlaysFromTheGivenPositionUntilStopped) {
     MixedDisc disc;
     useImage(disc.dir, disc.cue);
@@ -289,6 +318,10 @@ TEST_F(CdrTest, BrokenOrUnsafeCueSheetsAreRefusedWithAReason) {
          "starts before"},
         {"index backwards", "FILE \"a.bin\" BINARY\nTRACK 01 AUDIO\nINDEX 00 00:00:03\nINDEX 01 00:00:01\n",
          "backwards"},
+        {"track across files",
+         "FILE \"a.bin\" BINARY\nTRACK 01 MODE2/2352\nINDEX 01 00:00:00\nTRACK 02 AUDIO\nINDEX 00 00:00:03\n"
+         "FILE \"a.bin\" BINARY\nINDEX 01 00:00:00\n",
+         "running on into the next FILE"},
         {"empty", "", "no TRACK"},
         {"not a cue sheet", "\x7f" "ELF\x02\x01\x01 binary junk \xff\xfe", "no TRACK"},
     };

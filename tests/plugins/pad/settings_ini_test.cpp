@@ -77,6 +77,21 @@ TEST(PluginSettings, WritesWhatQSettingsWrites) {
     for (const auto& e : kValues) EXPECT_EQ(back.value(e.key, "<missing>"), e.value) << e.key;
 }
 
+TEST(PluginSettings, TypedValuesOfTheLauncherSurviveARewrite) {
+    // Binary values as QSettings writes them (the GPU plug-ins' key tables).
+    const char* text = "[GPU]\nDazoD3D\\GPUKeys=@ByteArray(.-\\0\\xff#\\\")\nDazoD3D\\ResX=400\n";
+    IniSettings s;
+    s.parse(text);
+    s.setInt("GPU/DazoD3D/ResX", 640);
+    s.setInt("PAD/Xaltor/Cross", 88);
+    std::string out = s.serialize();
+    EXPECT_NE(out.find("DazoD3D\\GPUKeys=@ByteArray(.-\\0\\xff#\\\")\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("DazoD3D\\ResX=640\n"), std::string::npos) << out;
+    // A text of ours that starts with '@' stays a text.
+    s.setValue("GPU/DazoD3D/GPUKeys", "@home");
+    EXPECT_NE(s.serialize().find("GPUKeys=@@home\n"), std::string::npos);
+}
+
 TEST(PluginSettings, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
     IniSettings s;
     s.parse("[PAD]\nXaltor\\Cross=88\n");
@@ -85,7 +100,7 @@ TEST(PluginSettings, KeysIgnoreCaseAndKeepTheirFirstSpelling) {
     EXPECT_FALSE(s.containsGroup("PAD/Xalt"));
     s.setInt("pad/xaltor/CROSS", 67);
     ASSERT_EQ(s.entries().size(), 1u);
-    EXPECT_EQ(s.entries()[0].first, "PAD/Xaltor/Cross");
+    EXPECT_EQ(s.entries()[0].key, "PAD/Xaltor/Cross");
     EXPECT_EQ(s.intValue("PAD/Xaltor/Cross", 0), 67);
 }
 
