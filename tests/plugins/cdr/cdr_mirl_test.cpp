@@ -347,9 +347,9 @@ TEST_F(CdrTest, BrokenOrUnsafeCueSheetsAreRefusedWithAReason) {
         // Without a disc every call still answers.
         std::vector<uint8_t> raw;
         EXPECT_EQ(readRaw(0, raw), -1);
-        uint8_t tn[2];
+        uint8_t tn[2], td[3];
         EXPECT_EQ(CDRgetTN(tn), -1);
-        EXPECT_EQ(CDRgetTD(1, tn), -1);
+        EXPECT_EQ(CDRgetTD(1, td), -1);
         uint8_t position[3] = {0, 2, 0};
         EXPECT_EQ(CDRplay(position), -1);
         EXPECT_EQ(CDRstop(), 0);
