@@ -61,7 +61,11 @@ TAVU_EXPORT long CDRopen(void) {
     std::string error;
     state.disc = openDisc(discPath(settings), error);
     if (!state.disc) {
-        std::fprintf(stderr, "cdrmirl: %s\n", error.c_str());
+        if (settings.value(kImageKey).empty())
+            std::fprintf(stderr, "cdrmirl: no disc image set (%s in %s), and the drive: %s\n", kImageKey,
+                         settingsPath.c_str(), error.c_str());
+        else
+            std::fprintf(stderr, "cdrmirl: %s\n", error.c_str());
         return -1;
     }
     std::fprintf(stderr, "cdrmirl: reading %s\n", state.disc->describe().c_str());

@@ -379,6 +379,16 @@ TEST_F(CdrTest, UnreadableImagesAndDrivesGiveAMessage) {
         std::string err = testing::internal::GetCapturedStderr();
         EXPECT_NE(err.find(c.message), std::string::npos) << c.image << ": " << err;
     }
+    // No image set: the drive is tried, and the message says both.
+    tavu::IniSettings s;
+    s.setValue(kDriveKey, dir + "/no-drive");
+    ASSERT_TRUE(s.save(dir + "/drive.ini"));
+    setenv("TAVU_PLUGIN_SETTINGS", (dir + "/drive.ini").c_str(), 1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(CDRopen(), -1);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("no disc image set (CDR/Mirl/Image"), std::string::npos) << err;
+    EXPECT_NE(err.find(dir + "/no-drive"), std::string::npos) << err;
 }
 
 }  // namespace
