@@ -165,8 +165,9 @@ TEST_F(CdrTest, RawBinComesBackByteForByte) {
 // audio/track3.bin (20 sectors) after a 10-sector PREGAP that no file holds.
 struct MixedDisc {
     std::string dir, cue;
-    MixedDisc() {
-        dir = scratchDir("cdr_cue_mixed");
+    // Each test its own folder: ctest may run them side by side.
+    explicit MixedDisc(const std::string& name) {
+        dir = scratchDir(name);
         fs::create_directories(dir + "/audio");
         std::vector<uint8_t> first;
         for (int32_t a = 0; a < 40; ++a) append(first, rawDataSector(a));
@@ -193,7 +194,7 @@ struct MixedDisc {
 };
 
 TEST_F(CdrTest, CueSheetWithAudioTracksAndGapsLaysTheDiscOut) {
-    MixedDisc disc;
+    MixedDisc disc("cdr_cue_mixed_layout");
     useImage(disc.dir, disc.cue);
     ASSERT_EQ(CDRopen(), 0);
     uint8_t tn[2] = {};
@@ -245,7 +246,7 @@ TEST_F(CdrTest, CueSheetTracksOfShorterSectorsAreCompletedToRawOnes) {
 }
 
 TEST_F(CdrTest, CdAudioPlaysFromTheGivenPositionUntilStopped) {
-    MixedDisc disc;
+    MixedDisc disc("cdr_cue_mixed_audio");
     useImage(disc.dir, disc.cue);
     ASSERT_EQ(CDRopen(), 0);
     uint8_t track2[3] = {0, 2, 45};  // plain numbers
