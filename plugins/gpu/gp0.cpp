@@ -44,7 +44,7 @@ void drawPolygon(const uint32_t* w, uint32_t op) {
     if (textured) {
         // A textured polygon's page word also becomes the current drawing mode.
         uint32_t mode = gpu.env.drawMode;
-        mode = (mode & ~0x9FFu) | (texpage & 0x9FF);
+        mode = (mode & ~0x9FFu) | (texpage & (gpu.display.textureDisableAllowed ? 0x9FF : 0x1FF));
         gpu.env.drawMode = mode;
         gpu.env.envWords[1] = 0xE1000000u | mode;
         if (!texturesDisabled()) {
@@ -178,7 +178,10 @@ void applyEnvironment(uint32_t word) {
     DrawEnv& env = gpu.env;
     uint32_t op = word >> 24;
     switch (op) {
-        case 0xE1: env.drawMode = word & 0x3FFF; break;
+        case 0xE1:
+            // The texture-disable bit only takes when GP1(09) allowed it.
+            env.drawMode = word & (gpu.display.textureDisableAllowed ? 0x3FFF : 0x37FF);
+            break;
         case 0xE2: env.texWindow = word & 0xFFFFF; break;
         case 0xE3:
             env.areaLeft = static_cast<int>(word & 0x3FF);

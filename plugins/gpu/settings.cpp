@@ -77,11 +77,8 @@ bool iniLookup(const std::string& text, const std::string& key, std::string& val
 }
 
 std::string settingsFilePath() {
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
-    else base = ".";
-    return base + "/Vision Thing/PSEmu Pro.conf";
+    if (const char* path = std::getenv("TAVU_PLUGIN_SETTINGS"); path && *path) return path;
+    return "TavuPSX-plugins.ini";
 }
 
 GpuSettings loadSettings(const std::string& path) {

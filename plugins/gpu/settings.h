@@ -1,6 +1,7 @@
-// The plug-in's own settings: the "GPU\DazoSoft" values of the PSEmu Pro settings store,
-// kept on this platform in an INI file ("$XDG_CONFIG_HOME/Vision Thing/PSEmu Pro.conf",
-// ~/.config when XDG_CONFIG_HOME is unset). Missing values keep their defaults.
+// The plug-in's own settings: the "GPU\DazoSoft" values of the settings store, kept on this
+// platform in the plug-ins' INI file shared with the launcher ($TAVU_PLUGIN_SETTINGS, or
+// "TavuPSX-plugins.ini" in the working directory), laid out as QSettings writes it:
+// [GPU] with DazoSoft\ResX=400. Missing values keep their defaults.
 #pragma once
 #include <string>
 

@@ -13,6 +13,15 @@ void GPUwriteData(uint32_t value);
 void GPUwriteStatus(uint32_t value);
 uint32_t GPUreadStatus(void);
 uint32_t GPUreadData(void);
+void GPUwriteDataMem(uint32_t* memory, int wordCount);
+void GPUreadDataMem(uint32_t* memory, int wordCount);
+long GPUdmaChain(uint32_t* mainRam, uint32_t address);
+void GPUupdateLace(void);
+long GPUfreeze(uint32_t mode, GpuFreeze* block);
+void GPUgetScreenPic(uint8_t* picture);
+void GPUshowScreenPic(const uint8_t* picture);
+long GPUopen(TavuHostWindow* window);
+long GPUclose(void);
 }
 
 namespace gputest {
