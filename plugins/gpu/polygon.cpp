@@ -28,17 +28,46 @@ struct Plane {
     int64_t at(int x, int y) const { return origin + dx * x + dy * y; }
 };
 
+// One edge's bound on x for each row, stepped down the rows without dividing: the bound is
+// floor((k(y) - bias) / |dy|) with k(y) = dx * (y - ay) + dy * ax, kept as quotient and
+// remainder. Rows with y on the far side of the edge are handled by the dy == 0 case only.
 struct Edge {
-    int64_t dx, dy, ax, ay;
-    int bias;  // 0: pixels on the edge belong to the triangle, 1: they do not
-};
+    int64_t dx = 0, dy = 0;
+    int kind = 0;        // -1: lower bound on x, 1: upper bound, 0: horizontal
+    bool rowInside = true;
+    int64_t q = 0, r = 0, den = 1, stepQ = 0, stepR = 0;
 
-Edge makeEdge(const Vertex& a, const Vertex& b) {
-    Edge e{b.x - a.x, b.y - a.y, a.x, a.y, 0};
-    bool topLeft = e.dy < 0 || (e.dy == 0 && e.dx > 0);
-    e.bias = topLeft ? 0 : 1;
-    return e;
-}
+    void start(const Vertex& a, const Vertex& b, int y) {
+        dx = b.x - a.x;
+        dy = b.y - a.y;
+        bool topLeft = dy < 0 || (dy == 0 && dx > 0);
+        int64_t bias = topLeft ? 0 : 1;
+        int64_t n = dx * (y - a.y) + dy * a.x - bias;
+        if (dy == 0) {
+            kind = 0;
+            // Constant over x: the whole row is in or out; rows only change by dx per step.
+            q = n;
+            stepQ = dx;
+            return;
+        }
+        kind = dy < 0 ? -1 : 1;
+        den = dy < 0 ? -dy : dy;
+        q = floorDiv(n, den);
+        r = n - q * den;
+        stepQ = floorDiv(dx, den);
+        stepR = dx - stepQ * den;
+    }
+    void nextRow() {
+        q += stepQ;
+        if (kind != 0) {
+            r += stepR;
+            if (r >= den) {
+                r -= den;
+                ++q;
+            }
+        }
+    }
+};
 
 template <bool Textured, bool Gouraud, bool Raw>
 void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t area, const DrawStyle& style) {
@@ -49,7 +78,10 @@ void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t 
     int maxX = std::min({std::max({v0.x, v1.x, v2.x}), env.areaRight});
     if (minY > maxY || minX > maxX) return;
 
-    Edge edges[3] = {makeEdge(v0, v1), makeEdge(v1, v2), makeEdge(v2, v0)};
+    Edge edges[3];
+    edges[0].start(v0, v1, minY);
+    edges[1].start(v1, v2, minY);
+    edges[2].start(v2, v0, minY);
     Plane pr, pg, pb, pu, pv;
     if (Gouraud && !(Textured && Raw)) {
         pr.set(v0.r, v1.r, v2.r, v0, v1, v2, area);
@@ -71,16 +103,15 @@ void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t 
 
     for (int y = minY; y <= maxY; ++y) {
         int64_t lo = minX, hi = maxX;
-        for (const Edge& e : edges) {
-            // Inside when dx*(y-ay) - dy*(x-ax) >= bias.
-            int64_t k = e.dx * (y - e.ay) + e.dy * e.ax;
-            if (e.dy == 0) {
-                if (k < e.bias) { lo = 1; hi = 0; break; }
-            } else if (e.dy < 0) {
-                lo = std::max(lo, -floorDiv(k - e.bias, -e.dy));  // ceil((bias - k) / -dy)
+        for (Edge& e : edges) {
+            if (e.kind == 0) {
+                if (e.q < 0) hi = lo - 1;  // outside this edge's half-plane
+            } else if (e.kind < 0) {
+                lo = std::max(lo, -e.q);
             } else {
-                hi = std::min(hi, floorDiv(k - e.bias, e.dy));
+                hi = std::min(hi, e.q);
             }
+            e.nextRow();
         }
         if (lo > hi) continue;
         int x0 = static_cast<int>(lo), x1 = static_cast<int>(hi);
