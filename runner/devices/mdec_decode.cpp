@@ -29,6 +29,7 @@ namespace {
 
 constexpr uint32_t kRamMask = kMainRamSize - 1;
 constexpr uint16_t kEndOfBlock = 0xFE00;
+constexpr int kMaxPadding = 1024;
 
 inline int32_t signed10(uint32_t code) { return static_cast<int32_t>(code << 22) >> 22; }
 
@@ -117,13 +118,17 @@ void mdecDecodeMacroblock(int32_t blocks[6][64]) {
     for (int b = 0; b < 6; ++b) {
         const int32_t* table = b < 2 ? mdec.colourTable : mdec.luminanceTable;
         int32_t* block = blocks[b];
+        // End codes in front of a block are padding; the console's encoders put them between
+        // blocks. A run of them is bounded so corrupt RAM cannot stall a transfer.
         uint32_t code = readCode(position);
+        for (int pad = 0; code == kEndOfBlock && pad < kMaxPadding; ++pad) code = readCode(position);
         const int32_t scale = static_cast<int32_t>(code >> 10);
         block[0] = signed10(code) * table[0];
         int k = 0;
         int last = 0;
-        // Every code moves k forward by at least one, so a block reads at most 64 codes.
-        for (;;) {
+        // Every code moves k forward by at least one, so a block reads at most 64 codes. A block
+        // is complete once position 63 is filled: encoders need not send an end code after it.
+        while (k < 63) {
             code = readCode(position);
             if (code == kEndOfBlock) break;
             k += static_cast<int>(code >> 10) + 1;
