@@ -201,10 +201,10 @@ TEST_F(Mdec, MovieSkippingAndBadTransfersLeaveRamAlone) {
 TEST_F(Mdec, BlockEndsAtPosition63AndSkipsPadding) {
     loadTables();
     // Colour block 0: DC, then a run straight to position 63 with no end code after it.
-    // Two padding end codes, then colour block 1 whose second code runs past 63: that code
-    // ends the block and is used up. The luminance blocks are flat at 40.
-    std::vector<uint16_t> codes = {0x0400, static_cast<uint16_t>(62u << 10), 0xFE00, 0xFE00,
-                                   0x0400, 0x0000, static_cast<uint16_t>(62u << 10 | 5)};
+    // Colour block 1 follows at once; its third code runs past 63, which ends the block and
+    // is used up. Two padding end codes, then the luminance blocks, flat at 40.
+    std::vector<uint16_t> codes = {0x0400, static_cast<uint16_t>(62u << 10), 0x0400, 0x0000,
+                                   static_cast<uint16_t>(62u << 10 | 5), 0xFE00, 0xFE00};
     for (int b = 0; b < 4; ++b) {
         codes.push_back(static_cast<uint16_t>(0x0400 | 40));
         codes.push_back(0xFE00);
