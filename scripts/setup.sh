@@ -9,6 +9,7 @@ packages=(
   binutils-mipsel-linux-gnu gcc-mipsel-linux-gnu
   xorriso
   zlib1g-dev
+  libunicorn-dev
 )
 missing=()
 for p in "${packages[@]}"; do

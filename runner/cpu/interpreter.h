@@ -13,3 +13,12 @@ void executeInstruction(uint32_t code);
 [[noreturn]] void runInterpreter();
 // Runs the BIOS from cpu.pc until pc reaches 0x80030000.
 void runBiosBoot();
+
+// The interpreter's interrupt test: status AND mask raises the pending flag; a pending
+// interrupt is taken when COP0 allows it and forgotten otherwise. Returns true when the
+// interrupt was entered.
+bool interpreterInterruptTest();
+
+// Boot frames (313 lines of 513 instructions, about 10 s of console time by default)
+// runBiosBoot allows before it gives up.
+extern uint32_t biosBootFrameLimit;
