@@ -12,31 +12,28 @@ void drawLine(const Vertex& a, const Vertex& b, const DrawStyle& style) {
     if (std::abs(dx) >= 1024 || std::abs(dy) >= 512) return;
     const DrawEnv& env = gpu.env;
     int steps = std::max(std::abs(dx), std::abs(dy));
-    // 16.16 stepping from the first end point to the second, both drawn.
-    int64_t x = (int64_t(a.x) << 16) + (1 << 15), y = (int64_t(a.y) << 16) + (1 << 15);
-    int64_t r = (int64_t(a.r) << 16) + (1 << 15), g = (int64_t(a.g) << 16) + (1 << 15),
-            bl = (int64_t(a.b) << 16) + (1 << 15);
-    int64_t sx = 0, sy = 0, sr = 0, sg = 0, sb = 0;
-    if (steps > 0) {
-        sx = (int64_t(dx) << 16) / steps;
-        sy = (int64_t(dy) << 16) / steps;
-        if (style.gouraud) {
-            sr = (int64_t(b.r - a.r) << 16) / steps;
-            sg = (int64_t(b.g - a.g) << 16) / steps;
-            sb = (int64_t(b.b - a.b) << 16) / steps;
-        }
-    }
+    // Positions and colours step exactly from the first end point to the second (both drawn),
+    // rounding down between them.
+    auto lerp = [steps](int from, int to, int i) {
+        if (steps == 0) return from;
+        int64_t n = int64_t(to - from) * i;
+        int64_t q = n / steps;
+        if ((n % steps != 0) && (n < 0)) --q;
+        return from + static_cast<int>(q);
+    };
     const bool dither = style.dither && style.gouraud;
     const uint16_t maskOr = env.setMask ? 0x8000 : 0;
     for (int i = 0; i <= steps; ++i) {
-        int px = static_cast<int>(x >> 16), py = static_cast<int>(y >> 16);
-        if (px >= env.areaLeft && px <= env.areaRight && py >= env.areaTop && py <= env.areaBottom) {
-            int d = dither ? kDitherTable[py & 3][px & 3] : 0;
-            uint16_t pixel = packColour(static_cast<int>(r >> 16), static_cast<int>(g >> 16),
-                                        static_cast<int>(bl >> 16), d);
-            putPixel(&vramAt(px, py), pixel, style.semi, style.semiMode, env.checkMask, maskOr);
+        int px = lerp(a.x, b.x, i), py = lerp(a.y, b.y, i);
+        if (px < env.areaLeft || px > env.areaRight || py < env.areaTop || py > env.areaBottom) continue;
+        int r = a.r, g = a.g, bl = a.b;
+        if (style.gouraud) {
+            r = lerp(a.r, b.r, i);
+            g = lerp(a.g, b.g, i);
+            bl = lerp(a.b, b.b, i);
         }
-        x += sx; y += sy; r += sr; g += sg; bl += sb;
+        int d = dither ? kDitherTable[py & 3][px & 3] : 0;
+        putPixel(&vramAt(px, py), packColour(r, g, bl, d), style.semi, style.semiMode, env.checkMask, maskOr);
     }
 }
 
