@@ -43,7 +43,7 @@ void gp1Write(uint32_t word) {
         case 0x03: d.enabled = !(word & 1); break;
         case 0x04: d.dmaDirection = word & 3; break;
         case 0x05:
-            d.startX = static_cast<int>(word & 0x3FE);
+            d.startX = static_cast<int>(word & 0x3FF);
             d.startY = static_cast<int>((word >> 10) & 0x1FF);
             break;
         case 0x06:

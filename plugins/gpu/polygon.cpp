@@ -69,7 +69,7 @@ struct Edge {
     }
 };
 
-template <bool Textured, bool Gouraud, bool Raw>
+template <bool Textured, bool Gouraud, bool Raw, int Depth = 2>
 void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t area, const DrawStyle& style) {
     const DrawEnv& env = gpu.env;
     int minY = std::max({std::min({v0.y, v1.y, v2.y}), env.areaTop});
@@ -132,7 +132,7 @@ void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t 
             if (Textured) {
                 uint32_t tu = static_cast<uint32_t>(u >> 32), tv = static_cast<uint32_t>(v >> 32);
                 u += pu.dx; v += pv.dx;
-                uint16_t texel = sampleTexture(*tex, tu, tv);
+                uint16_t texel = sampleTextureAt<Depth>(*tex, tu, tv);
                 if (texel == 0) continue;
                 pixelSemi = semi && (texel & 0x8000);
                 pixel = Raw ? texel : modulateTexel(texel, cr, cg, cb, d);
@@ -144,6 +144,13 @@ void fillTriangle(const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t 
             putPixel(&row[x], pixel, pixelSemi, semiMode, checkMask, maskOr);
         }
     }
+}
+
+template <int Depth>
+void fillTextured(const Vertex& a, const Vertex& b, const Vertex& c, int64_t area, const DrawStyle& style) {
+    if (style.raw) fillTriangle<true, false, true, Depth>(a, b, c, area, style);
+    else if (style.gouraud) fillTriangle<true, true, false, Depth>(a, b, c, area, style);
+    else fillTriangle<true, false, false, Depth>(a, b, c, area, style);
 }
 
 }  // namespace
@@ -163,12 +170,10 @@ void drawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const DrawS
     }
     const bool textured = style.textured && style.tex;
     if (textured) {
-        if (style.raw) {
-            fillTriangle<true, false, true>(a, *v1, *v2, area, style);
-        } else if (style.gouraud) {
-            fillTriangle<true, true, false>(a, *v1, *v2, area, style);
-        } else {
-            fillTriangle<true, false, false>(a, *v1, *v2, area, style);
+        switch (style.tex->depth) {
+            case 0: fillTextured<0>(a, *v1, *v2, area, style); break;
+            case 1: fillTextured<1>(a, *v1, *v2, area, style); break;
+            default: fillTextured<2>(a, *v1, *v2, area, style); break;
         }
     } else if (style.gouraud) {
         fillTriangle<false, true, false>(a, *v1, *v2, area, style);

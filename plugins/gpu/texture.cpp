@@ -14,11 +14,15 @@ void setupTexture(TextureContext& tex, uint32_t texpage, uint32_t clutWord, uint
     tex.orU = (offX & maskX) * 8;
     tex.andV = ~(maskY * 8) & 0xFF;
     tex.orV = (offY & maskY) * 8;
-    // The palette is read once per primitive; copying it keeps the fetch free of wrapping.
     if (tex.depth < 2) {
         int entries = tex.depth == 0 ? 16 : 256;
-        for (int i = 0; i < entries; ++i) tex.clutCopy[i] = vramAt(tex.clutX + i, tex.clutY);
-        tex.clut = tex.clutCopy;
+        if (tex.clutX + entries <= kVramWidth) {
+            tex.clut = vramRow(tex.clutY) + tex.clutX;
+        } else {
+            // A palette running off the right edge continues at the left of the same line.
+            for (int i = 0; i < entries; ++i) tex.clutCopy[i] = vramAt(tex.clutX + i, tex.clutY);
+            tex.clut = tex.clutCopy;
+        }
     }
 }
 
