@@ -266,6 +266,33 @@ TEST(GpuPresent, SmoothScalingAndScreenshots) {
     EXPECT_EQ(std::string(sig + 1, 3), "PNG");
 }
 
+// Streams a broken program could send: each must leave the GPU usable for the next command.
+TEST(GpuBadInput, HostileStreamsStayInsideVideoMemory) {
+    const std::vector<std::vector<uint32_t>> streams = {
+        {0x3C000000, xy(-1024, -1024), 0, 0, xy(1023, 1023)},                   // truncated shaded quad
+        {0x28FFFFFF, xy(-1024, -1024), xy(1023, -1024), xy(-1024, 1023), xy(1023, 1023)},
+        {0x2CFFFFFF, xy(-1000, 500), 0xFFFFFFFF, xy(1000, 510), 0xFFFFFFFF, xy(-1000, -500), 0xFFFF, xy(1000, -510),
+         0xFFFF},
+        {0x60FFFFFF, xy(1020, 510), xy(1023, 511)},                             // rectangle past both edges
+        {0x7CFFFFFF, xy(-8, -8), 0xFFFFFFFF},                                   // textured 16x16 off the corner
+        {0x80000000, xy(1023, 511), xy(1020, 510), xy(1024, 512)},              // copy wrapping both ways
+        {0xA0000000, xy(1023, 511), xy(3, 3), 1, 2, 3, 4, 5},                   // upload wrapping
+        {0xC0000000, xy(1023, 511), xy(0, 0)},                                  // download of the maximum size
+        {0x02FFFFFF, xy(1023, 511), xy(1023, 511)},                             // fill wrapping
+        {0x48FFFFFF, xy(-1024, 0), xy(1023, 0), xy(0, -1024), xy(0, 1023)},     // endless poly-line
+        {0xE5000000 | 0x3FFFFF, 0x6800FFFF, xy(0, 0)},                          // most negative offsets
+        {0xE3000000 | 0xFFFFF, 0xE4000000, 0x6800FFFF, xy(5, 5)},               // empty drawing area
+    };
+    for (const auto& stream : streams) {
+        freshGpu();
+        for (uint32_t w : stream) GPUwriteData(w);
+        for (int i = 0; i < 8; ++i) GPUreadData();
+        GPUwriteStatus(0x01000000);
+        gp0({0xE3000000, 0xE4000000 | (511u << 10) | 1023u, 0xE5000000, 0xE6000000, 0x6800001F, xy(100, 100)});
+        EXPECT_EQ(px(100, 100), rgb15(3, 0, 0));
+    }
+}
+
 // Random word streams through both ports: everything stays inside video memory.
 TEST(GpuFuzz, RandomCommandStreamsNeverEscape) {
     std::mt19937 rng(1234);
