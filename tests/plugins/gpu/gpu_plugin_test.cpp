@@ -243,6 +243,31 @@ TEST(GpuSettings, ReadsTheSettingsFileLayout) {
     EXPECT_FALSE(nuvex::iniLookup("ResX=1\n", "GPU/DazoSoft/ResX", v));
 }
 
+TEST_F(GpuPlugin, WindowSettingsShapeThePresentedPicture) {
+    std::string dir = scratchDir("gpu_present_settings");
+    struct Case { const char* ini; int w, h; };
+    const Case cases[] = {
+        {"[GPU]\nDazoSoft\\FilterType=4\nDazoSoft\\ResX=640\nDazoSoft\\ResY=480\nDazoSoft\\UseFrameLimit=0\n", 640, 480},
+        {"[GPU]\nDazoSoft\\UseScanLines=1\nDazoSoft\\UseFrameLimit=0\n", 320, 480},
+        {"[GPU]\nDazoSoft\\UseFrameLimit=0\n", 320, 240},
+    };
+    for (const Case& c : cases) {
+        std::string path = dir + "/plugins.ini";
+        std::ofstream(path) << c.ini;
+        setenv("TAVU_PLUGIN_SETTINGS", path.c_str(), 1);
+        FakeHost host;
+        host.window.automation = 0;
+        GPUopen(&host.window);
+        GPUwriteStatus(0x03000000);
+        GPUwriteStatus(0x08000001);
+        GPUupdateLace();
+        GPUclose();
+        unsetenv("TAVU_PLUGIN_SETTINGS");
+        EXPECT_EQ(host.width, c.w) << c.ini;
+        EXPECT_EQ(host.height, c.h) << c.ini;
+    }
+}
+
 TEST(GpuPresent, SmoothScalingAndScreenshots) {
     nuvex::Frame in;
     in.width = 2;
