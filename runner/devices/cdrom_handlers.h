@@ -17,3 +17,8 @@ extern uint32_t cdEventLine;      // 0xFFFFFFFF: no event
 void installCdHandlers(bool scheduledVariant);
 // The controller reset of the machine start sequence.
 void cdResetController();
+
+// Machine reset and the interrupt entry reach the controller through
+// runner/hle/device_seams.h (cdPointSectorBufferAtZeroPage, cdDropCommandSnapshot).
+// The standard controller's driveStatus, carried in the saved state's miscellaneous block.
+uint32_t& cdDriveStatus();
