@@ -410,7 +410,7 @@ TEST_F(MdecSunset, FifteenBitPictureMatchesTheConsole) {
 TEST_F(MdecSunset, TwentyFourBitPictureMatchesTheConsole) {
     decodeAll(2);
     const auto vram = capture("vram-24bit.png");
-    double err = 0;
+    double err = 0, channelErr[3] = {0, 0, 0};
     size_t n = 0;
     for (int mb = 0; mb < 300; ++mb) {
         const int col = mb / 15, row = mb % 15;
@@ -424,12 +424,14 @@ TEST_F(MdecSunset, TwentyFourBitPictureMatchesTheConsole) {
                 if ((byteX & 1) && std::abs((real | 0x80) - ours) < std::abs(real - ours)) real |= 0x80;
                 const double d = static_cast<double>(ours - real);
                 err += d * d;
+                channelErr[c] += d * d;
                 ++n;
             }
         }
     }
     const double db = psnr(err, n, 255);
-    std::printf("MDEC sunset 24-bit PSNR: %.2f dB\n", db);
+    std::printf("MDEC sunset 24-bit PSNR: %.2f dB (bytes 0, 1, 2: %.2f, %.2f, %.2f dB)\n", db,
+                psnr(channelErr[0], n / 3, 255), psnr(channelErr[1], n / 3, 255), psnr(channelErr[2], n / 3, 255));
     EXPECT_GE(db, 30.0);
 }
 
