@@ -66,6 +66,8 @@ std::string resultBoxes(const std::vector<uint16_t>& vram) {
 TEST(GteKrom, TestProgramsThroughTheRunner) {
     const std::string base = sharedDir() + "/testroms/krom/CPUTest/GTE";
     if (!fs::exists(base)) GTEST_SKIP() << "shared test programs absent";
+    for (const char* plugin : {"gpuNuvexSoft.so", "spuNull.so", "cdrmirl.so", "padXaltor.so"})
+        if (!fs::exists(distDir() + "/Plugins/" + plugin)) GTEST_SKIP() << plugin << " not built";
     // Rows whose expected value differs by this system's own GTE arithmetic: AVSZ3 and AVSZ4
     // keep MAC0 shifted right 12 (the console keeps the unshifted sum), so their MAC0 rows
     // show FAIL while the OTZ rows pass.
