@@ -3,6 +3,7 @@
 #include "runner/devices/mdec_decode.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "runner/bus/memory_map.h"
@@ -90,8 +91,57 @@ inline void convertRow(const int32_t* left, const int32_t* right, const int32_t*
     }
 }
 
+// Prepared clamp for the usual ranges: luminance and colour terms within ±1024.
+constexpr int kClampOffset = 2048;
+constexpr auto kClampTable = [] {
+    std::array<uint8_t, 4608> table{};
+    for (int i = 0; i < 4608; ++i) table[i] = static_cast<uint8_t>(std::min(std::max(i - kClampOffset, 0), 255));
+    return table;
+}();
+
+template <bool Remainder>
+inline bool colourTermsInRange(const int32_t blocks[6][64], int32_t terms[3][64]) {
+    bool inRange = true;
+    for (int i = 0; i < 64; ++i) {
+        const int64_t c1 = blocks[0][i], c2 = blocks[1][i];
+        const int64_t t[3] = {colourTerm((7258 * c1) >> 12, Remainder),
+                              colourTerm(((-1407 * c1) >> 12) + ((-2925 * c2) >> 12), Remainder),
+                              colourTerm((5742 * c2) >> 12, Remainder)};
+        for (int k = 0; k < 3; ++k) {
+            inRange &= t[k] >= -1024 && t[k] <= 1024;
+            terms[k][i] = static_cast<int32_t>(t[k]);
+        }
+    }
+    int32_t low = 0, high = 0;
+    for (int b = 2; b < 6; ++b) {
+        for (int i = 0; i < 64; ++i) {
+            low = std::min(low, blocks[b][i]);
+            high = std::max(high, blocks[b][i]);
+        }
+    }
+    return inRange && low >= -1024 && high <= 1024;
+}
+
 template <bool Remainder, typename Emit>
 inline void convertMacroblock(const int32_t blocks[6][64], Emit emit) {
+    int32_t terms[3][64];
+    if (colourTermsInRange<Remainder>(blocks, terms)) {
+        const uint8_t* clamp = kClampTable.data() + kClampOffset + 128;
+        for (int y = 0; y < 16; ++y) {
+            for (int half = 0; half < 2; ++half) {
+                const int32_t* luma = blocks[(y < 8 ? 2 : 4) + half] + (y & 7) * 8;
+                const int colour = (y >> 1) * 8 + half * 4;
+                for (int x = 0; x < 8; ++x) {
+                    const int32_t lum = luma[x];
+                    const int c = colour + (x >> 1);
+                    emit(16 * y + 8 * half + x, clamp[lum + terms[0][c]], clamp[lum + terms[1][c]],
+                         clamp[lum + terms[2][c]]);
+                }
+            }
+        }
+        return;
+    }
+    // Extreme values from corrupt streams: the same sums in 64 bits.
     for (int y = 0; y < 16; ++y) {
         const int top = y < 8 ? 2 : 4;
         const int row = (y & 7) * 8;
