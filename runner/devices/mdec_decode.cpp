@@ -2,6 +2,8 @@
 // in 64-bit locals: corrupt streams give garbage pixels, never host overflow.
 #include "runner/devices/mdec_decode.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "runner/bus/memory_map.h"
@@ -64,39 +66,88 @@ inline void transform8(int32_t* x) {
     for (int i = 0; i < 8; ++i) x[i * Stride] = static_cast<int32_t>(out[i] >> Shift);
 }
 
-inline uint8_t clampByte(int64_t v) { return v < 0 ? 0 : v > 255 ? 255 : static_cast<uint8_t>(v); }
+inline uint8_t clampByte(int64_t v) { return static_cast<uint8_t>(std::min<int64_t>(std::max<int64_t>(v, 0), 255)); }
 
-struct ChromaTerms {
-    int32_t t0, t1, t2;
-};
+inline int64_t colourTerm(int64_t t, bool remainder) {
+    if (remainder && (t < -768 || t > 768)) t %= 768;
+    return t;
+}
 
-template <bool Remainder>
-inline void chromaTerms(const int32_t blocks[6][64], ChromaTerms terms[64]) {
-    for (int i = 0; i < 64; ++i) {
-        const int64_t c1 = blocks[0][i], c2 = blocks[1][i];
-        int64_t t0 = (7258 * c1) >> 12;
-        int64_t t1 = ((-1407 * c1) >> 12) + ((-2925 * c2) >> 12);
-        int64_t t2 = (5742 * c2) >> 12;
-        if (Remainder) {
-            if (t0 < -768 || t0 > 768) t0 %= 768;
-            if (t1 < -768 || t1 > 768) t1 %= 768;
-            if (t2 < -768 || t2 > 768) t2 %= 768;
+// One output row of 16 pixels: y from the two luminance rows, colour terms from one row of
+// the colour blocks (one sample per two pixels).
+template <bool Remainder, typename Emit>
+inline void convertRow(const int32_t* left, const int32_t* right, const int32_t* c1Row, const int32_t* c2Row,
+                       Emit emit) {
+    for (int cx = 0; cx < 8; ++cx) {
+        const int64_t c1 = c1Row[cx], c2 = c2Row[cx];
+        const int64_t t0 = colourTerm((7258 * c1) >> 12, Remainder);
+        const int64_t t1 = colourTerm(((-1407 * c1) >> 12) + ((-2925 * c2) >> 12), Remainder);
+        const int64_t t2 = colourTerm((5742 * c2) >> 12, Remainder);
+        const int32_t* luma = cx < 4 ? left + 2 * cx : right + 2 * (cx - 4);
+        for (int i = 0; i < 2; ++i) {
+            const int64_t y = static_cast<int64_t>(luma[i]) + 128;
+            emit(2 * cx + i, clampByte(y + t0), clampByte(y + t1), clampByte(y + t2));
         }
-        // Keep the terms inside 32 bits; anything this far out clamps the same way.
-        auto narrow = [](int64_t v) { return static_cast<int32_t>(v < -0x40000000 ? -0x40000000 : v > 0x40000000 ? 0x40000000 : v); };
-        terms[i] = {narrow(t0), narrow(t1), narrow(t2)};
     }
 }
 
-template <typename Emit>
-inline void forEachPixel(const int32_t blocks[6][64], const ChromaTerms terms[64], Emit emit) {
-    for (int y = 0; y < 16; ++y) {
-        for (int x = 0; x < 16; ++x) {
-            const int32_t* luma = blocks[2 + 2 * (y >> 3) + (x >> 3)];
-            const int64_t lum = luma[(y & 7) * 8 + (x & 7)] + 128;
-            const ChromaTerms& c = terms[(y >> 1) * 8 + (x >> 1)];
-            emit(16 * y + x, clampByte(lum + c.t0), clampByte(lum + c.t1), clampByte(lum + c.t2));
+// Prepared clamp for the usual ranges: luminance and colour terms within ±1024.
+constexpr int kClampOffset = 2048;
+constexpr auto kClampTable = [] {
+    std::array<uint8_t, 4608> table{};
+    for (int i = 0; i < 4608; ++i) table[i] = static_cast<uint8_t>(std::min(std::max(i - kClampOffset, 0), 255));
+    return table;
+}();
+
+template <bool Remainder>
+inline bool colourTermsInRange(const int32_t blocks[6][64], int32_t terms[3][64]) {
+    bool inRange = true;
+    for (int i = 0; i < 64; ++i) {
+        const int64_t c1 = blocks[0][i], c2 = blocks[1][i];
+        const int64_t t[3] = {colourTerm((7258 * c1) >> 12, Remainder),
+                              colourTerm(((-1407 * c1) >> 12) + ((-2925 * c2) >> 12), Remainder),
+                              colourTerm((5742 * c2) >> 12, Remainder)};
+        for (int k = 0; k < 3; ++k) {
+            inRange &= t[k] >= -1024 && t[k] <= 1024;
+            terms[k][i] = static_cast<int32_t>(t[k]);
         }
+    }
+    int32_t low = 0, high = 0;
+    for (int b = 2; b < 6; ++b) {
+        for (int i = 0; i < 64; ++i) {
+            low = std::min(low, blocks[b][i]);
+            high = std::max(high, blocks[b][i]);
+        }
+    }
+    return inRange && low >= -1024 && high <= 1024;
+}
+
+template <bool Remainder, typename Emit>
+inline void convertMacroblock(const int32_t blocks[6][64], Emit emit) {
+    int32_t terms[3][64];
+    if (colourTermsInRange<Remainder>(blocks, terms)) {
+        const uint8_t* clamp = kClampTable.data() + kClampOffset + 128;
+        for (int y = 0; y < 16; ++y) {
+            for (int half = 0; half < 2; ++half) {
+                const int32_t* luma = blocks[(y < 8 ? 2 : 4) + half] + (y & 7) * 8;
+                const int colour = (y >> 1) * 8 + half * 4;
+                for (int x = 0; x < 8; ++x) {
+                    const int32_t lum = luma[x];
+                    const int c = colour + (x >> 1);
+                    emit(16 * y + 8 * half + x, clamp[lum + terms[0][c]], clamp[lum + terms[1][c]],
+                         clamp[lum + terms[2][c]]);
+                }
+            }
+        }
+        return;
+    }
+    // Extreme values from corrupt streams: the same sums in 64 bits.
+    for (int y = 0; y < 16; ++y) {
+        const int top = y < 8 ? 2 : 4;
+        const int row = (y & 7) * 8;
+        const int colourRow = (y >> 1) * 8;
+        convertRow<Remainder>(blocks[top] + row, blocks[top + 1] + row, blocks[0] + colourRow, blocks[1] + colourRow,
+                              [&](int x, uint8_t b0, uint8_t b1, uint8_t b2) { emit(16 * y + x, b0, b1, b2); });
     }
 }
 
@@ -142,9 +193,7 @@ void mdecDecodeMacroblock(int32_t blocks[6][64]) {
 }
 
 void mdecConvert24(const int32_t blocks[6][64], uint8_t* out) {
-    ChromaTerms terms[64];
-    chromaTerms<true>(blocks, terms);
-    forEachPixel(blocks, terms, [out](int pixel, uint8_t b0, uint8_t b1, uint8_t b2) {
+    convertMacroblock<true>(blocks, [out](int pixel, uint8_t b0, uint8_t b1, uint8_t b2) {
         uint8_t* p = out + pixel * 3;
         p[0] = b0;
         p[1] = b1;
@@ -153,9 +202,7 @@ void mdecConvert24(const int32_t blocks[6][64], uint8_t* out) {
 }
 
 void mdecConvert15(const int32_t blocks[6][64], uint8_t* out) {
-    ChromaTerms terms[64];
-    chromaTerms<false>(blocks, terms);
-    forEachPixel(blocks, terms, [out](int pixel, uint8_t b0, uint8_t b1, uint8_t b2) {
+    convertMacroblock<false>(blocks, [out](int pixel, uint8_t b0, uint8_t b1, uint8_t b2) {
         const uint16_t v = static_cast<uint16_t>(((b2 >> 3) << 10) | ((b1 >> 3) << 5) | (b0 >> 3));
         std::memcpy(out + pixel * 2, &v, 2);
     });

@@ -267,6 +267,37 @@ TEST(MdecTransform, FollowsTheFloatingPointTransform) {
     EXPECT_LT(worst, 3.0);
 }
 
+// Colour conversion against the formulas written out pixel by pixel, for values inside and
+// far outside the usual range.
+TEST(MdecColour, ConversionFollowsTheFormulas) {
+    std::mt19937 rng(3);
+    auto clampByte = [](int64_t v) { return static_cast<int>(std::clamp<int64_t>(v, 0, 255)); };
+    for (int round = 0; round < 300; ++round) {
+        int32_t blocks[6][64];
+        const int32_t spread = round % 3 == 0 ? 900 : round % 3 == 1 ? 5000 : 0x7FFFFFFF;
+        for (auto& block : blocks)
+            for (int32_t& v : block) v = static_cast<int32_t>(static_cast<int64_t>(rng()) % (2LL * spread + 1) - spread);
+        uint8_t out24[768], out15[512];
+        mdecConvert24(blocks, out24);
+        mdecConvert15(blocks, out15);
+        for (int y = 0; y < 16; ++y) {
+            for (int x = 0; x < 16; ++x) {
+                const int64_t lum = blocks[2 + 2 * (y >= 8) + (x >= 8)][(y % 8) * 8 + x % 8];
+                const int64_t c1 = blocks[0][(y / 2) * 8 + x / 2], c2 = blocks[1][(y / 2) * 8 + x / 2];
+                int64_t t[3] = {(7258 * c1) >> 12, ((-1407 * c1) >> 12) + ((-2925 * c2) >> 12), (5742 * c2) >> 12};
+                uint16_t px = 0;
+                std::memcpy(&px, out15 + (16 * y + x) * 2, 2);
+                EXPECT_EQ(px, (clampByte(lum + t[2] + 128) >> 3) << 10 | (clampByte(lum + t[1] + 128) >> 3) << 5 |
+                                  (clampByte(lum + t[0] + 128) >> 3));
+                for (int k = 0; k < 3; ++k) {
+                    if (t[k] < -768 || t[k] > 768) t[k] %= 768;
+                    ASSERT_EQ(out24[(16 * y + x) * 3 + k], clampByte(lum + t[k] + 128)) << round << " " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 // Arbitrary stream and table contents: bounded decoding, no access outside RAM.
 TEST_F(Mdec, CorruptStreamsAndTablesAreSafe) {
     std::mt19937 rng(99);
@@ -410,7 +441,7 @@ TEST_F(MdecSunset, FifteenBitPictureMatchesTheConsole) {
 TEST_F(MdecSunset, TwentyFourBitPictureMatchesTheConsole) {
     decodeAll(2);
     const auto vram = capture("vram-24bit.png");
-    double err = 0;
+    double err = 0, channelErr[3] = {0, 0, 0};
     size_t n = 0;
     for (int mb = 0; mb < 300; ++mb) {
         const int col = mb / 15, row = mb % 15;
@@ -424,12 +455,14 @@ TEST_F(MdecSunset, TwentyFourBitPictureMatchesTheConsole) {
                 if ((byteX & 1) && std::abs((real | 0x80) - ours) < std::abs(real - ours)) real |= 0x80;
                 const double d = static_cast<double>(ours - real);
                 err += d * d;
+                channelErr[c] += d * d;
                 ++n;
             }
         }
     }
     const double db = psnr(err, n, 255);
-    std::printf("MDEC sunset 24-bit PSNR: %.2f dB\n", db);
+    std::printf("MDEC sunset 24-bit PSNR: %.2f dB (bytes 0, 1, 2: %.2f, %.2f, %.2f dB)\n", db,
+                psnr(channelErr[0], n / 3, 255), psnr(channelErr[1], n / 3, 255), psnr(channelErr[2], n / 3, 255));
     EXPECT_GE(db, 30.0);
 }
 
