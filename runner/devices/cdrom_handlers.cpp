@@ -1,18 +1,48 @@
-// Placeholder until the CD-ROM controllers land.
 #include "runner/devices/cdrom_handlers.h"
 
-namespace {
-uint8_t readNothing() { return 0; }
-void writeNothing(uint8_t) {}
-void noTick() {}
-void noDma(uint32_t, uint32_t, uint32_t) {}
-}  // namespace
+#include <cstring>
 
-CdHandlerSet cdHandlers = {{readNothing, readNothing, readNothing, readNothing},
-                           {writeNothing, writeNothing, writeNothing, writeNothing},
-                           noTick,
-                           noDma};
-uint32_t cdEventLine = 0xFFFFFFFF;
+#include "runner/bus/memory_map.h"
+#include "runner/devices/cdrom_scheduled.h"
+#include "runner/devices/cdrom_state.h"
 
-void installCdHandlers(bool) {}
-void cdResetController() {}
+CdControllerState cdState;
+CdHandlerSet cdHandlers = {{cdRead0, cdRead1, cdRead2, cdRead3},
+                           {cdWrite0, cdWrite1, cdWrite2, cdWrite3},
+                           cdTick,
+                           cdDmaRead};
+uint32_t cdEventLine = kCdNoEvent;
+
+// The interrupt entry owns this flag; this definition stands in where it is not linked.
+__attribute__((weak)) uint32_t cdIrqDeferred = 0;
+
+void installCdHandlers(bool scheduledVariant) {
+    if (scheduledVariant)
+        cdHandlers = {{cdVariantRead0, cdVariantRead1, cdVariantRead2, cdVariantRead3},
+                      {cdVariantWrite0, cdVariantWrite1, cdVariantWrite2, cdVariantWrite3},
+                      cdVariantTick,
+                      cdVariantDmaRead};
+    else
+        cdHandlers = {{cdRead0, cdRead1, cdRead2, cdRead3},
+                      {cdWrite0, cdWrite1, cdWrite2, cdWrite3},
+                      cdTick,
+                      cdDmaRead};
+}
+
+void cdResetController() {
+    std::memset(static_cast<void*>(&cdState), 0, sizeof(cdState));
+    cdState.sectorPeriod = 0x8C;
+    cdState.readPending = 1;
+    cdState.filterFile = 0xFFFFFFFF;
+    cdState.snapshotValid = 1;
+    cdState.sectorBuffer = ZeroPage;
+    cdEventLine = kCdNoEvent;
+    cdVariantReset();
+    std::memset(cdVariantSectorCopy, 0, sizeof(cdVariantSectorCopy));
+}
+
+void cdPointSectorBufferAtZeroPage() { cdState.sectorBuffer = ZeroPage; }
+
+void cdDiscardCommandSnapshot() { cdState.snapshotValid = 0; }
+
+uint32_t& cdDriveStatus() { return cdState.driveStatus; }

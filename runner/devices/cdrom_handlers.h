@@ -17,3 +17,10 @@ extern uint32_t cdEventLine;      // 0xFFFFFFFF: no event
 void installCdHandlers(bool scheduledVariant);
 // The controller reset of the machine start sequence.
 void cdResetController();
+
+// Machine reset: the sector buffer shows an empty sector until the first read.
+void cdPointSectorBufferAtZeroPage();
+// The interrupt entry takes away the rollback of the last command.
+void cdDiscardCommandSnapshot();
+// The standard controller's driveStatus, carried in the saved state's miscellaneous block.
+uint32_t& cdDriveStatus();

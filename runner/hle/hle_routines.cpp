@@ -186,6 +186,6 @@ void installKernelTraps() {
 }
 
 void resetHleState() {
-    cdIrqDeferred = false;
+    cdIrqDeferred = 0;
     resetCardState();
 }

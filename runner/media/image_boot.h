@@ -1,7 +1,16 @@
-// Booting from a CD image (image mode): provided by the CD image reader.
+// Booting and loading executables from a CD image.
 #pragma once
+#include <cstdint>
 
-// Loads the boot executable named by the image's SYSTEM.CNF; 0 or 1 (callers ignore it).
-int loadBootFromImage(const char* name);
-// The kernel's load-executable call in image mode: a0 = path, a1 = header destination.
+#include "runner/shell/emulation_control.h"
+
+// Loads the boot executable named by SYSTEM.CNF (a leading backslash is dropped) from
+// the image's root directory and sets PC, gp and sp from its header. 0 on success.
+int loadBootFromImage(const char* name = bootRequest.bootPath);
+// The kernel's load-executable call in image mode: path at a0, header destination at a1;
+// returns to ra with v0 = 1 when the file was found.
 void loadExeFromImage();
+
+// Plants traps on known library routines in RAM byte offsets [start, end); defined by the
+// library-routine search (a stand-in does nothing until it is linked).
+void installLibraryTraps(uint32_t start, uint32_t end);
