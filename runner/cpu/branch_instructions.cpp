@@ -26,7 +26,7 @@ inline void runDelaySlot() {
                                   : *reinterpret_cast<const uint32_t*>(MainRam + (slot & 0x1FFFFC));
     {
         DelaySlotScope scope;
-        InterpreterTable[cpu.code >> 26]();
+        handlerFor(cpu.code)();
     }
     timing.lineCycles += 1;
 }

@@ -5,11 +5,19 @@
 #include <cstdint>
 
 #include "runner/cpu/cpu_state.h"
+#include "runner/cpu/interpreter.h"
 
 // Register writes land in gpr first; r0 is put back to 0 afterwards (cheaper than a test).
 inline void clearR0() { cpu.gpr[0] = 0; }
 inline uint32_t rsValue() { return cpu.gpr[opRs(cpu.code)]; }
 inline uint32_t rtValue() { return cpu.gpr[opRt(cpu.code)]; }
+
+// The handler of an instruction word. SPECIAL words, a third of all code, go straight to
+// their funct entry instead of through the SPECIAL entry's second call.
+inline InstructionHandler handlerFor(uint32_t code) {
+    uint32_t op = code >> 26;
+    return InterpreterTable[op == 0 ? 64 + (code & 63) : op];
+}
 
 // Arithmetic, logic and shifts.
 void opAddi();

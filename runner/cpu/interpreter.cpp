@@ -155,13 +155,15 @@ void executeInstruction(uint32_t code) {
     InterpreterTable[code >> 26]();
 }
 
+uint32_t biosBootFrameLimit = 600;
+
 bool interpreterInterruptTest() { return interruptTest(); }
 
 void runInterpreter() {
     timing.nextVsyncLine = timing.lineCount + kLinesPerFrame;
     for (;;) {
         cpu.code = fetchWord(cpu.pc);
-        InterpreterTable[cpu.code >> 26]();
+        handlerFor(cpu.code)();
         cpu.pc += 4;
         timing.lineCycles += 2;
         cycleCount() += 2;
@@ -175,7 +177,7 @@ void runBiosBoot() {
     uint32_t bootFrames = 0;
     for (;;) {
         cpu.code = rawFetch(cpu.pc);
-        InterpreterTable[cpu.code >> 26]();
+        handlerFor(cpu.code)();
         cpu.pc += 4;
         timing.lineCycles += 1;
         cycleCount() += 1;
@@ -187,9 +189,9 @@ void runBiosBoot() {
                 timing.frameCount += 1;
                 raiseIrq(kIrqVblank);
                 // A BIOS that never reaches the shell entry would hold the host forever.
-                if (++bootFrames > kBiosBootFrameLimit) {
+                if (++bootFrames > biosBootFrameLimit) {
                     runLogPrintf("%08x BIOS boot did not reach %08x within %u frames\n", cpu.pc, kShellEntry,
-                                 kBiosBootFrameLimit);
+                                 biosBootFrameLimit);
                     stopEmulation("EMULATION ERROR: The BIOS did not reach the shell entry 0x80030000.");
                 }
             }

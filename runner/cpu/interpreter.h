@@ -19,5 +19,6 @@ void runBiosBoot();
 // interrupt was entered.
 bool interpreterInterruptTest();
 
-// Boot frames (313 lines of 513 instructions) runBiosBoot allows before it gives up.
-constexpr uint32_t kBiosBootFrameLimit = 1000;
+// Boot frames (313 lines of 513 instructions, about 10 s of console time by default)
+// runBiosBoot allows before it gives up.
+extern uint32_t biosBootFrameLimit;

@@ -1,0 +1,129 @@
+// Interpreter speed on the cpu_bench guest program (23 instructions per pass, passes
+// counted by the guest in r17). Prints guest instructions per second and the multiple of
+// real time (emulated frames per second / 60).
+//
+//   bench_cpu [frames]   default 600 frames
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "runner/bus/memory_map.h"
+#include "runner/bus/timing_state.h"
+#include "runner/cpu/cpu_state.h"
+#include "runner/cpu/interpreter.h"
+#include "runner/shell/emulation_control.h"
+#include "runner/shell/headless_platform.h"
+#include "runner/shell/plugin_host.h"
+#include "runner/shell/runner_config.h"
+
+namespace {
+
+constexpr double kInstructionsPerPass = 23.0;
+const std::string kGuest = std::string(TAVU_GUEST_DIR) + "/cpu_bench.exe";
+
+struct FramesDone {};
+uint32_t framesLeft = 0;
+void countFrame() {
+    if (--framesLeft == 0) throw FramesDone{};
+}
+long readNoPad(PadReading*) { return 0; }
+
+bool loadExe(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (data.size() < 0x800) return false;
+    auto word = [&](size_t o) {
+        uint32_t v;
+        std::memcpy(&v, data.data() + o, 4);
+        return v;
+    };
+    uint32_t dest = word(0x18) & 0x1FFFFF;
+    size_t size = std::min<size_t>(data.size() - 0x800, kMainRamSize - dest);
+    std::memcpy(MainRam + dest, data.data() + 0x800, size);
+    cpu.pc = word(0x10);
+    cpu.gpr[29] = 0x801FFF00;
+    return true;
+}
+
+void report(const char* how, double seconds, double instructions, uint32_t frames) {
+    std::printf("%-22s %8.1f M guest instructions/s  %7.1f frames/s  %5.1f x real time  (%u frames, %.2f s)\n", how,
+                instructions / seconds / 1e6, frames / seconds, frames / seconds / 60.0, frames, seconds);
+}
+
+void inProcess(uint32_t frames) {
+    static HeadlessPlatform headless;
+    setPlatform(&headless);
+    mapMemory();
+    std::memset(MainRam, 0, kMainRamSize);
+    cpu = {};
+    resetTimingState();
+    config = {};
+    gpuPlugin = {};
+    gpuPlugin.GPUupdateLace = countFrame;
+    padPlugin = {};
+    padPlugin.PADreadPort1 = readNoPad;
+    padPlugin.PADreadPort2 = readNoPad;
+    if (!loadExe(kGuest)) {
+        std::printf("cannot read %s\n", kGuest.c_str());
+        std::exit(1);
+    }
+    framesLeft = frames;
+    auto start = std::chrono::steady_clock::now();
+    try {
+        runInterpreter();
+    } catch (const FramesDone&) {
+    } catch (const ProcessExit&) {
+        std::printf("the guest program stopped the machine at %08x\n", cpu.pc);
+        std::exit(1);
+    }
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    report("in-process:", seconds, cpu.gpr[17] * kInstructionsPerPass, frames);
+}
+
+// The whole runner, headless, in automation mode; needs the plug-ins in dist/Plugins.
+void throughRunner(uint32_t frames) {
+    namespace fs = std::filesystem;
+    fs::path dist = TAVU_DIST_DIR;
+    for (const char* plugin : {"gpuNuvexSoft.so", "spuNull.so", "cdrmirl.so", "padXaltor.so"}) {
+        if (!fs::exists(dist / "Plugins" / plugin)) {
+            std::printf("%-22s skipped: %s is not built\n", "headless runner:", plugin);
+            return;
+        }
+    }
+    fs::path dump = fs::path(TAVU_BINARY_DIR) / "scratch" / "bench_cpu";
+    fs::remove_all(dump);
+    fs::create_directories(dump);
+    std::string command = "cd '" + dist.string() + "' && QT_QPA_PLATFORM=offscreen TAVU_FRAMES=" + std::to_string(frames) +
+                          " TAVU_DUMP='" + dump.string() + "' ./tavurun /BOOTEXE '" + kGuest + "' >/dev/null 2>&1";
+    auto start = std::chrono::steady_clock::now();
+    int status = std::system(command.c_str());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::ifstream in(dump / "cpu.txt");
+    std::string line;
+    uint32_t passes = 0;
+    while (std::getline(in, line))
+        if (line.rfind("r17=", 0) == 0) passes = static_cast<uint32_t>(std::strtoul(line.c_str() + 4, nullptr, 16));
+    if (status != 0 || passes == 0) {
+        std::printf("%-22s failed (status %d, no pass count in %s)\n", "headless runner:", status,
+                    (dump / "cpu.txt").c_str());
+        return;
+    }
+    report("headless runner:", seconds, passes * kInstructionsPerPass, frames);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    uint32_t frames = argc > 1 ? static_cast<uint32_t>(std::strtoul(argv[1], nullptr, 10)) : 600;
+    if (frames == 0) frames = 600;
+    std::printf("interpreter on cpu_bench (target: 150 M guest instructions/s)\n");
+    inProcess(frames);
+    throughRunner(frames);
+    return 0;
+}
