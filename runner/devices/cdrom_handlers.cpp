@@ -5,6 +5,7 @@
 #include "runner/bus/memory_map.h"
 #include "runner/devices/cdrom_scheduled.h"
 #include "runner/devices/cdrom_state.h"
+#include "runner/hle/device_seams.h"
 
 CdControllerState cdState;
 CdHandlerSet cdHandlers = {{cdRead0, cdRead1, cdRead2, cdRead3},
@@ -13,8 +14,6 @@ CdHandlerSet cdHandlers = {{cdRead0, cdRead1, cdRead2, cdRead3},
                            cdDmaRead};
 uint32_t cdEventLine = kCdNoEvent;
 
-// The interrupt entry owns this flag; this definition stands in where it is not linked.
-__attribute__((weak)) uint32_t cdIrqDeferred = 0;
 
 void installCdHandlers(bool scheduledVariant) {
     if (scheduledVariant)
@@ -43,6 +42,6 @@ void cdResetController() {
 
 void cdPointSectorBufferAtZeroPage() { cdState.sectorBuffer = ZeroPage; }
 
-void cdDiscardCommandSnapshot() { cdState.snapshotValid = 0; }
+void cdDropCommandSnapshot() { cdState.snapshotValid = 0; }
 
 uint32_t& cdDriveStatus() { return cdState.driveStatus; }

@@ -18,9 +18,7 @@ void installCdHandlers(bool scheduledVariant);
 // The controller reset of the machine start sequence.
 void cdResetController();
 
-// Machine reset: the sector buffer shows an empty sector until the first read.
-void cdPointSectorBufferAtZeroPage();
-// The interrupt entry takes away the rollback of the last command.
-void cdDiscardCommandSnapshot();
+// Machine reset and the interrupt entry reach the controller through
+// runner/hle/device_seams.h (cdPointSectorBufferAtZeroPage, cdDropCommandSnapshot).
 // The standard controller's driveStatus, carried in the saved state's miscellaneous block.
 uint32_t& cdDriveStatus();

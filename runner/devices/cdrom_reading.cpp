@@ -6,6 +6,7 @@
 #include "runner/cpu/cpu_state.h"
 #include "runner/devices/cdrom_handlers.h"
 #include "runner/devices/cdrom_state.h"
+#include "runner/hle/hle_kernel.h"
 #include "runner/media/iso9660.h"
 #include "runner/recompiler/block_cache.h"
 #include "runner/shell/emulation_control.h"

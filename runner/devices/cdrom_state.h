@@ -57,9 +57,6 @@ extern CdControllerState cdState;
 constexpr uint32_t kCdNoEvent = 0xFFFFFFFF;
 constexpr uint32_t kRawSectorSize = 2352;
 
-// Held back by the interrupt entry while another interrupt is being served; defined with
-// the interrupt entry.
-extern uint32_t cdIrqDeferred;
 
 inline uint8_t cdFromBcd(uint8_t value) { return static_cast<uint8_t>((value >> 4) * 10 + (value & 0xF)); }
 inline uint8_t cdToBcd(uint8_t value) { return static_cast<uint8_t>(((value / 10) << 4) | (value % 10)); }

@@ -2,6 +2,7 @@
 
 #include "runner/bus/memory_map.h"
 #include "runner/bus/timing_state.h"
+#include "runner/hle/device_seams.h"
 
 uint32_t internalMdecPatch = 0;
 uint32_t mdecIrqQuirk = 0;
@@ -43,4 +44,10 @@ void raiseDmaInterrupt(uint32_t channelBit) {
     // MDEC-output and GPU completing together: report only the MDEC one.
     if ((dicr >> 24) == 0x86) dicr &= ~0x04000000u;
     timing.irqPending = 1;
+}
+
+bool takeDeferredMdecIrq() {
+    bool deferred = mdecIrqDeferred != 0;
+    mdecIrqDeferred = 0;
+    return deferred;
 }

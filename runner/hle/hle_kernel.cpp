@@ -4,13 +4,12 @@
 
 #include "runner/bus/timing_state.h"
 #include "runner/devices/controller_port.h"
-#include "runner/devices/cdrom_state.h"
-#include "runner/devices/dma_controller.h"
+#include "runner/hle/device_seams.h"
 #include "runner/hle/hle_internal.h"
 #include "runner/shell/run_log.h"
 #include "runner/shell/runner_window.h"
 
-uint32_t cdIrqDeferred = 0;
+bool cdIrqDeferred = false;
 
 using namespace hle;
 
@@ -104,8 +103,7 @@ uint32_t exceptionCommon() {
 
 uint32_t enterInterrupt() {
     timing.irqPending = 0;
-    if (mdecIrqDeferred) {
-        mdecIrqDeferred = 0;
+    if (takeDeferredMdecIrq()) {
         if ((ioReg32(0x10F4) & (1u << 17)) && (ioReg32(kIrqMask) & kIrqDma)) {
             ioReg32(0x10F4) |= 0x82000000;
             ioReg32(kIrqStatus) |= kIrqDma;
@@ -117,8 +115,8 @@ uint32_t enterInterrupt() {
     status &= ioReg32(kIrqMask) | kIrqController;
     if ((status & kIrqCdrom) && (status & 0x7B)) {
         status &= ~kIrqCdrom;
-        cdIrqDeferred = 1;
-        cdState.snapshotValid = 0;
+        cdIrqDeferred = true;
+        cdDropCommandSnapshot();
     }
     cpu.cop0[kCop0Cause] = 0x400;
     uint32_t sr = cpu.cop0[kCop0Status];
@@ -144,7 +142,7 @@ uint32_t returnFromException() {
     uint32_t cycles = 106;
     if (cdIrqDeferred) {
         ioReg32(kIrqStatus) |= kIrqCdrom;
-        cdIrqDeferred = 0;
+        cdIrqDeferred = false;
         cycles += enterInterrupt();
     }
     return cycles;

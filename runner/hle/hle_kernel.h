@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // A CD-ROM interrupt held back by the interrupt entry, re-raised when the exception returns.
-extern uint32_t cdIrqDeferred;
+extern bool cdIrqDeferred;
 
 // The interrupt entry of the recompiled run loop (and of routine 6): takes the interrupt
 // exception, walks the kernel's handler chains, sets cpu.pc and returns the cycles used.

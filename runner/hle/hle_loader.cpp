@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "runner/hle/hle_internal.h"
+#include "runner/hle/library_traps.h"
 #include "runner/media/cd_drive.h"
 #include "runner/media/image_boot.h"
 #include "runner/media/psx_exe.h"

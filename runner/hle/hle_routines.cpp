@@ -186,6 +186,6 @@ void installKernelTraps() {
 }
 
 void resetHleState() {
-    cdIrqDeferred = 0;
+    cdIrqDeferred = false;
     resetCardState();
 }

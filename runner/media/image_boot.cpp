@@ -8,12 +8,11 @@
 
 #include "runner/bus/memory_map.h"
 #include "runner/cpu/cpu_state.h"
+#include "runner/hle/library_traps.h"
 #include "runner/media/iso9660.h"
 #include "runner/recompiler/block_cache.h"
 #include "runner/shell/run_log.h"
 #include "runner/shell/runner_config.h"
-
-__attribute__((weak)) void installLibraryTraps(uint32_t, uint32_t) {}
 
 namespace {
 

@@ -10,7 +10,3 @@ int loadBootFromImage(const char* name = bootRequest.bootPath);
 // The kernel's load-executable call in image mode: path at a0, header destination at a1;
 // returns to ra with v0 = 1 when the file was found.
 void loadExeFromImage();
-
-// Plants traps on known library routines in RAM byte offsets [start, end); defined by the
-// library-routine search (a stand-in does nothing until it is linked).
-void installLibraryTraps(uint32_t start, uint32_t end);

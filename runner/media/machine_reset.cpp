@@ -9,8 +9,9 @@
 #include "runner/bus/memory_map.h"
 #include "runner/cpu/cpu_state.h"
 #include "runner/cpu/interpreter.h"
-#include "runner/devices/cdrom_state.h"
+#include "runner/hle/device_seams.h"
 #include "runner/hle/hle_kernel.h"
+#include "runner/hle/library_traps.h"
 #include "runner/media/bios_identity.h"
 #include "runner/media/boot_image.h"
 #include "runner/media/cd_drive.h"
@@ -66,7 +67,7 @@ void resetMachine() {
     resetHleState();
 
     BiosSource source = loadBios();
-    cdState.sectorBuffer = ZeroPage;
+    cdPointSectorBufferAtZeroPage();
 
     // The trap sites fit one BIOS revision; any other image is left exactly as read.
     bool patchable = source == BiosSource::File && biosTakesTraps(BiosRom, kBiosRomSize);

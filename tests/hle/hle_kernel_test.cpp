@@ -173,7 +173,7 @@ TEST_F(KernelServices, DeferringTheCdInterruptDropsTheCommandSnapshot) {
     ioReg32(kIrqMask) = kIrqCdrom;
     enterInterrupt();
     EXPECT_EQ(cdState.snapshotValid, 1u);
-    EXPECT_EQ(cdIrqDeferred, 0u);
+    EXPECT_FALSE(cdIrqDeferred);
 }
 
 TEST_F(KernelServices, InterruptEntryPreambleMasksAndRaisesSpu) {
