@@ -8,6 +8,7 @@ packages=(
   libgtest-dev
   binutils-mipsel-linux-gnu gcc-mipsel-linux-gnu
   xorriso
+  zlib1g-dev
   libunicorn-dev
 )
 missing=()

@@ -7,3 +7,19 @@ extern uint8_t responsePort1[5];
 extern uint8_t responsePort2[5];
 
 uint8_t padPortReadData();   // byte read of 0x1F801040
+
+// Read progress of each port (saved with the machine together with the two answers).
+struct PadPortState {
+    uint8_t transferActive1;
+    uint8_t transferActive2;
+    uint8_t transferIndex1;  // next answer byte to send, 1..4 while active
+    uint8_t transferIndex2;
+};
+
+extern PadPortState padPort;
+
+// Both transfers idle.
+void padPortReset();
+// Per-frame fill of the button bytes (active low). While a movie sector has just been seen
+// (skipMovies 2) it becomes 1 and port 1 reports every button pressed for this frame.
+void padPortSetButtons(uint16_t port1Buttons, uint16_t port2Buttons);

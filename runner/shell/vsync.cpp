@@ -1,14 +1,88 @@
-// Placeholder until the frame step lands: the machine part only.
 #include "runner/shell/vsync.h"
 
+#include <cstdlib>
+#include <cstring>
+
 #include "runner/bus/timing_state.h"
+#include "runner/devices/controller_port.h"
 #include "runner/shell/automation.h"
+#include "runner/shell/emulation_control.h"
+#include "runner/shell/hot_keys.h"
+#include "runner/shell/platform.h"
 #include "runner/shell/plugin_host.h"
+#include "runner/shell/runner_config.h"
+#include "runner/shell/runner_window.h"
+
+namespace {
+
+// TAVU_KEYS="frame:key,frame:key": key releases posted to the window at those frames, for
+// unattended runs. Keys are virtual-key codes, decimal or 0x-prefixed hex.
+struct ScriptedKey {
+    uint32_t frame;
+    uint32_t key;
+};
+constexpr int kMaxScriptedKeys = 64;
+ScriptedKey scriptedKeys[kMaxScriptedKeys];
+int scriptedKeyCount = -1;  // -1: TAVU_KEYS not read yet
+
+void readScriptedKeys() {
+    scriptedKeyCount = 0;
+    const char* text = std::getenv("TAVU_KEYS");
+    while (text && *text && scriptedKeyCount < kMaxScriptedKeys) {
+        char* end = nullptr;
+        unsigned long frame = std::strtoul(text, &end, 10);
+        if (end == text || *end != ':') break;
+        text = end + 1;
+        unsigned long key = std::strtoul(text, &end, 0);
+        if (end == text) break;
+        if (key != 0 && key <= 0xFF) scriptedKeys[scriptedKeyCount++] = {static_cast<uint32_t>(frame), static_cast<uint32_t>(key)};
+        text = end;
+        if (*text == ',') ++text;
+        else break;
+    }
+}
+
+void postScriptedKeys() {
+    if (scriptedKeyCount < 0) readScriptedKeys();
+    for (int i = 0; i < scriptedKeyCount; ++i)
+        if (scriptedKeys[i].frame == timing.frameCount) platform().postMessage({kMsgKeyUp, scriptedKeys[i].key, 0});
+}
+
+void readPad(PADreadPortFn read, PadReading& reading, uint8_t* response) {
+    read(&reading);
+    response[3] = static_cast<uint8_t>(reading.buttons & 0xFF);
+    response[4] = static_cast<uint8_t>(reading.buttons >> 8);
+}
+
+}  // namespace
 
 void onVsync() {
     timing.stickyIrqBits = 0x80;
     timing.frameCount += 1;
     raiseIrq(kIrqVblank);
     gpuPlugin.GPUupdateLace();
+
+    postScriptedKeys();
+    // One window message per frame at most: the host gets no other time from the machine.
+    WindowMessage message;
+    if (platform().peekMessage(message)) windowProcedure(message.message, message.wParam, message.lParam);
+
+    readPad(padPlugin.PADreadPort1, padReadings[0], responsePort1);
+    readPad(padPlugin.PADreadPort2, padReadings[1], responsePort2);
+
+    // A movie sector was read: every port-1 button reads pressed for this one frame.
+    if (config.skipMovies == 2) {
+        config.skipMovies = 1;
+        responsePort1[3] = 0;
+        responsePort1[4] = 0;
+    }
+
+    if ((timing.frameCount & 3) != 0 && lastKeyUp != 0 && emulationRunning) handleHotKey();
+
+    if (pictureHideFrame != 0 && pictureHideFrame < timing.frameCount) {
+        if (gpuPlugin.GPUshowScreenPic) gpuPlugin.GPUshowScreenPic(nullptr);
+        pictureHideFrame = 0;
+    }
+
     automationOnVsync();
 }

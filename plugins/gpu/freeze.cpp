@@ -1,0 +1,48 @@
+#include "plugins/gpu/freeze.h"
+
+#include <cstring>
+
+#include "plugins/gpu/gp0.h"
+#include "plugins/gpu/gp1.h"
+#include "plugins/gpu/gpu_state.h"
+#include "plugins/gpu/status.h"
+
+namespace nuvex {
+
+static_assert(sizeof(GpuFreeze) == TAVU_GPU_FREEZE_SIZE, "freeze block layout");
+
+bool freezeGpu(uint32_t mode, GpuFreeze* block) {
+    if (!block) return false;
+    if (mode == 1) {
+        block->version = 1;
+        block->status = readStatus();
+        std::memcpy(block->control, gpu.control, sizeof block->control);
+        for (int i = 1; i <= 6; ++i)
+            if (gpu.env.envWords[i]) block->control[0xE0 + i] = gpu.env.envWords[i];
+        std::memcpy(block->vram, gpu.vram, sizeof block->vram);
+        return true;
+    }
+    if (mode != 0 || block->version != 1) return false;
+    std::memcpy(gpu.vram, block->vram, sizeof block->vram);
+    resetGpu();
+    uint32_t control[256];
+    std::memcpy(control, block->control, sizeof control);
+    // Replay the display settings, then the drawing environment.
+    static const uint8_t kReplay[] = {0x09, 0x08, 0x05, 0x06, 0x07, 0x04, 0x03, 0x02};
+    for (uint8_t c : kReplay)
+        if ((control[c] >> 24) == c) gp1Write(control[c]);
+    std::memcpy(gpu.control, control, sizeof control);
+    for (int i = 1; i <= 6; ++i) {
+        uint32_t w = control[0xE0 + i];
+        if ((w >> 24) == 0xE0u + i) applyEnvironment(w);
+        gpu.control[0xE0 + i] = 0;
+    }
+    // Bits the control words cannot carry come from the status word.
+    gpu.irq = block->status & (1u << 24);
+    gpu.display.enabled = !(block->status & (1u << 23));
+    gpu.display.dmaDirection = (block->status >> 29) & 3;
+    gpu.oddField = block->status & (1u << 31);
+    return true;
+}
+
+}  // namespace nuvex

@@ -1,0 +1,25 @@
+#include "plugins/gpu/texture.h"
+
+namespace nuvex {
+
+void setupTexture(TextureContext& tex, uint32_t texpage, uint32_t clutWord, uint32_t window) {
+    tex.baseX = static_cast<int>(texpage & 0xF) * 64;
+    tex.baseY = static_cast<int>((texpage >> 4) & 1) * 256;
+    tex.depth = static_cast<int>((texpage >> 7) & 3);
+    tex.clutX = static_cast<int>(clutWord & 0x3F) * 16;
+    tex.clutY = static_cast<int>((clutWord >> 6) & 0x1FF);
+    uint32_t maskX = window & 0x1F, maskY = (window >> 5) & 0x1F;
+    uint32_t offX = (window >> 10) & 0x1F, offY = (window >> 15) & 0x1F;
+    tex.andU = ~(maskX * 8) & 0xFF;
+    tex.orU = (offX & maskX) * 8;
+    tex.andV = ~(maskY * 8) & 0xFF;
+    tex.orV = (offY & maskY) * 8;
+    // The palette is read once per primitive; copying it keeps the fetch free of wrapping.
+    if (tex.depth < 2) {
+        int entries = tex.depth == 0 ? 16 : 256;
+        for (int i = 0; i < entries; ++i) tex.clutCopy[i] = vramAt(tex.clutX + i, tex.clutY);
+        tex.clut = tex.clutCopy;
+    }
+}
+
+}  // namespace nuvex

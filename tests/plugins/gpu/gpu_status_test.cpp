@@ -1,0 +1,88 @@
+// The status register, GP1 display control and the GPU information reads.
+#include <gtest/gtest.h>
+
+#include "tests/plugins/gpu/gpu_test_support.h"
+
+using namespace gputest;
+
+namespace {
+
+class GpuStatus : public ::testing::Test {
+protected:
+    void SetUp() override { freshGpu(); }
+};
+
+TEST_F(GpuStatus, ResetValue) {
+    GPUinit();
+    GPUwriteStatus(0x00000000);
+    EXPECT_EQ(GPUreadStatus(), 0x14802000u);
+}
+
+TEST_F(GpuStatus, DisplayModeAndControlBits) {
+    struct Case { uint32_t gp1; uint32_t mask; uint32_t expected; };
+    const Case cases[] = {
+        {0x08000001, 0x7F4000u, 1u << 17},
+        {0x08000003, 0x7F4000u, 3u << 17},
+        {0x08000040, 0x7F4000u, 1u << 16},
+        {0x08000024, 0x7F4000u, (1u << 19) | (1u << 22)},
+        {0x08000008, 0x7F4000u, 1u << 20},
+        {0x08000010, 0x7F4000u, 1u << 21},
+        {0x08000080, 0x7F4000u, 1u << 14},
+        {0x03000000, 1u << 23, 0},
+        {0x03000001, 1u << 23, 1u << 23},
+        {0x04000001, 0x62000000u, (1u << 29) | (1u << 25)},
+        {0x04000002, 0x62000000u, (2u << 29) | (1u << 25)},
+        {0x04000003, 0x62000000u, 3u << 29},  // nothing to read yet
+        {0xE1000000 | 0x7FF, 0x87FFu, 0x7FFu},
+        {0xE1000800, 0x8000u, 0},            // texture disable needs GP1(09)
+    };
+    for (const Case& c : cases) {
+        freshGpu();
+        if ((c.gp1 >> 24) >= 0xE0) GPUwriteData(c.gp1);
+        else GPUwriteStatus(c.gp1);
+        EXPECT_EQ(GPUreadStatus() & c.mask, c.expected) << std::hex << c.gp1;
+    }
+    GPUwriteStatus(0x09000001);
+    GPUwriteData(0xE1000800);
+    EXPECT_NE(GPUreadStatus() & 0x8000u, 0u);
+}
+
+TEST_F(GpuStatus, InterruptRequestAndAcknowledge) {
+    GPUwriteData(0x1F000000);
+    EXPECT_NE(GPUreadStatus() & (1u << 24), 0u);
+    GPUwriteStatus(0x02000000);
+    EXPECT_EQ(GPUreadStatus() & (1u << 24), 0u);
+}
+
+TEST_F(GpuStatus, InformationReads) {
+    gp0({0xE2012345 & 0xE20FFFFF, 0xE3000000 | (20u << 10) | 10u, 0xE4000000 | (200u << 10) | 300u,
+         0xE5000000 | ((static_cast<uint32_t>(-3) & 0x7FF) << 11) | 7u});
+    struct Case { uint32_t index; uint32_t expected; };
+    const Case cases[] = {
+        {2, 0x12345 & 0xFFFFF}, {3, (20u << 10) | 10u}, {4, (200u << 10) | 300u},
+        {5, ((static_cast<uint32_t>(-3) & 0x7FF) << 11) | 7u}, {7, 2},
+    };
+    for (const Case& c : cases) {
+        GPUwriteStatus(0x10000000 | c.index);
+        EXPECT_EQ(GPUreadData(), c.expected) << c.index;
+    }
+    // Indexes without information leave the previous value.
+    GPUwriteStatus(0x10000006);
+    EXPECT_EQ(GPUreadData(), 2u);
+}
+
+TEST_F(GpuStatus, FieldTogglesEachFrame) {
+    uint32_t first = GPUreadStatus() >> 31;
+    GPUupdateLace();
+    EXPECT_NE(GPUreadStatus() >> 31, first);
+    GPUupdateLace();
+    EXPECT_EQ(GPUreadStatus() >> 31, first);
+    // In interlaced mode bit 13 follows the field; otherwise it stays set.
+    EXPECT_NE(GPUreadStatus() & (1u << 13), 0u);
+    GPUwriteStatus(0x08000024);
+    uint32_t a = GPUreadStatus() & (1u << 13);
+    GPUupdateLace();
+    EXPECT_NE(GPUreadStatus() & (1u << 13), a);
+}
+
+}  // namespace
