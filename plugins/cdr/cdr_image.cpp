@@ -1,5 +1,6 @@
 // Disc images: single files and cue sheets, read with pread so the audio thread and the
-// emulation thread can share the open files.
+// emulation thread can share the open files. Files are opened without blocking so that a
+// named pipe in place of an image is refused instead of hanging the runner.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -153,7 +154,7 @@ std::string directoryOf(const std::string& path) {
 // ---- single-file images ----
 
 std::unique_ptr<Disc> openSingle(const std::string& path, std::string& error) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         error = "cannot open the disc image " + path + ": " + std::strerror(errno);
         return nullptr;
@@ -469,7 +470,7 @@ std::unique_ptr<Disc> openCueSheet(const std::string& path, std::string& error) 
     std::vector<Track> table;
     int64_t address = 0;
     for (size_t f = 0; f < files.size(); ++f) {
-        int fd = open(files[f].path.c_str(), O_RDONLY | O_CLOEXEC);
+        int fd = open(files[f].path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
         struct stat st {};
         if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
             if (fd >= 0) close(fd);
@@ -549,6 +550,10 @@ std::unique_ptr<Disc> openDisc(const std::string& path, std::string& error) {
         return nullptr;
     }
     if (S_ISBLK(st.st_mode) || S_ISCHR(st.st_mode)) return openDrive(path, error);
+    if (!S_ISREG(st.st_mode)) {
+        error = path + " is not a disc image file";
+        return nullptr;
+    }
     if (endsWith(path, ".cue")) return openCueSheet(path, error);
     return openSingle(path, error);
 }

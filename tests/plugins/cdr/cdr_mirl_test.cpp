@@ -1,6 +1,7 @@
 // cdrmirl: images made here (iso, raw bin, cue sheets with audio tracks and gaps) read back
 // sector by sector through the entry points the runner uses, broken sheets refused, CD audio.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -359,6 +360,7 @@ TEST_F(CdrTest, UnreadableImagesAndDrivesGiveAMessage) {
     std::string dir = scratchDir("cdr_unreadable");
     writeFile(dir + "/odd.iso", std::vector<uint8_t>(3000, 1));
     writeFile(dir + "/empty.bin", {});
+    ASSERT_EQ(mkfifo((dir + "/pipe.iso").c_str(), 0600), 0);
     const struct {
         std::string image;
         const char* message;
@@ -367,6 +369,7 @@ TEST_F(CdrTest, UnreadableImagesAndDrivesGiveAMessage) {
         {dir + "/odd.iso", "not a whole number"},
         {dir + "/empty.bin", "holds no sector"},
         {dir, "not a disc image"},
+        {dir + "/pipe.iso", "not a disc image"},  // must not wait for a writer
         {"/dev/null", "table of contents"},  // a device, but no CD drive
     };
     for (const auto& c : cases) {
