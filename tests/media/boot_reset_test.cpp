@@ -105,6 +105,13 @@ TEST_F(MachineReset, MissingBiosUsesTheBuiltInImageUnpatched) {
     EXPECT_FALSE(anyTrapWord(BiosRom, kBiosRomSize));
     EXPECT_FALSE(anyTrapWord(MainRam, kMainRamSize));
     EXPECT_TRUE(headless.messages.empty());
+    // Its minimal kernel: call vectors that return 0, an exception vector, the interrupt entry.
+    for (uint32_t vector : {0xA0u, 0xB0u, 0xC0u}) {
+        EXPECT_EQ(ramWord(vector), 0x03E00008u);
+        EXPECT_EQ(ramWord(vector + 4), 0x00001025u);  // or v0, zero, zero
+    }
+    EXPECT_NE(ramWord(0x80), 0u);
+    EXPECT_NE(ramWord(0xC80), 0u);
 }
 
 TEST_F(MachineReset, LoadsTheBootExecutableOrStops) {
