@@ -153,4 +153,18 @@ TEST_F(MachineReset, RestartRoutineBootsTheDiscAgain) {
     EXPECT_EQ(ramWord(0xA0), 0xEC000002u);  // traps planted again
 }
 
+TEST_F(MachineReset, RestartInImageModeKeepsTheImage) {
+    setenv("TAVU_CD_FOLDER", (folder + "/no_disc").c_str(), 1);
+    bootRequest.imageMode = true;
+    std::snprintf(bootRequest.bootPath, sizeof(bootRequest.bootPath), "game.bin");
+    try {
+        HleRoutineTable[19]();
+    } catch (const ProcessExit&) {
+        ADD_FAILURE() << "the restart asked the empty drive and ended";
+    }
+    unsetenv("TAVU_CD_FOLDER");
+    bootRequest.imageMode = false;
+    EXPECT_STREQ(bootRequest.bootPath, "game.bin");
+}
+
 }  // namespace
