@@ -72,7 +72,8 @@ uint32_t gpuControl() {
 }
 
 uint32_t restart() {
-    findCdBootFile();
+    // A CD image names its boot file itself; asking the drive would replace the image path.
+    if (!bootRequest.imageMode) findCdBootFile();
     resetMachine();
     if (loadExecutable(bootRequest.bootPath) == 1)
         stopEmulation("ERROR:  Couldn't load the specified Playstation executable.");

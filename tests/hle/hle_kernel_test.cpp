@@ -1,4 +1,6 @@
 #include "hle_fixture.h"
+#include "runner/devices/cdrom_state.h"
+#include "runner/devices/dma_controller.h"
 
 namespace {
 
@@ -144,6 +146,34 @@ TEST_F(KernelServices, ReturnFromExceptionRestoresTheThread) {
     EXPECT_EQ(cpu.hi, 0x11u);
     EXPECT_EQ(cpu.lo, 0x22u);
     EXPECT_EQ(cpu.cop0[kCop0Status], 0x403u);
+}
+
+TEST_F(KernelServices, InterruptEntryTakesTheDeferredMdecCompletion) {
+    for (uint32_t mask : {kIrqDma, 0u}) {
+        mdecIrqDeferred = 1;
+        ioReg32(0x10F4) = 1u << 17;
+        ioReg32(kIrqMask) = mask;
+        ioReg32(kIrqStatus) = 0;
+        enterInterrupt();
+        EXPECT_EQ(mdecIrqDeferred, 0u);
+        EXPECT_EQ(ioReg32(0x10F4), mask ? 0x82020000u : 0x00020000u);
+        EXPECT_EQ(ioReg32(kIrqStatus), mask);
+    }
+}
+
+TEST_F(KernelServices, DeferringTheCdInterruptDropsTheCommandSnapshot) {
+    cdState.snapshotValid = 1;
+    ioReg32(kIrqStatus) = kIrqCdrom | kIrqCounter0;
+    ioReg32(kIrqMask) = kIrqCdrom | kIrqCounter0;
+    enterInterrupt();
+    EXPECT_EQ(cdState.snapshotValid, 0u);
+    cdIrqDeferred = 0;
+    cdState.snapshotValid = 1;
+    ioReg32(kIrqStatus) = kIrqCdrom | kIrqController;  // the controller bit does not count
+    ioReg32(kIrqMask) = kIrqCdrom;
+    enterInterrupt();
+    EXPECT_EQ(cdState.snapshotValid, 1u);
+    EXPECT_FALSE(cdIrqDeferred);
 }
 
 TEST_F(KernelServices, InterruptEntryPreambleMasksAndRaisesSpu) {

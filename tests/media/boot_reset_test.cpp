@@ -105,6 +105,13 @@ TEST_F(MachineReset, MissingBiosUsesTheBuiltInImageUnpatched) {
     EXPECT_FALSE(anyTrapWord(BiosRom, kBiosRomSize));
     EXPECT_FALSE(anyTrapWord(MainRam, kMainRamSize));
     EXPECT_TRUE(headless.messages.empty());
+    // Its minimal kernel: call vectors that return 0, an exception vector, the interrupt entry.
+    for (uint32_t vector : {0xA0u, 0xB0u, 0xC0u}) {
+        EXPECT_EQ(ramWord(vector), 0x03E00008u);
+        EXPECT_EQ(ramWord(vector + 4), 0x00001025u);  // or v0, zero, zero
+    }
+    EXPECT_NE(ramWord(0x80), 0u);
+    EXPECT_NE(ramWord(0xC80), 0u);
 }
 
 TEST_F(MachineReset, LoadsTheBootExecutableOrStops) {
@@ -144,6 +151,20 @@ TEST_F(MachineReset, RestartRoutineBootsTheDiscAgain) {
     EXPECT_EQ(MainRam[0x10000], 0u);        // RAM cleared and the text loaded again
     EXPECT_EQ(MainRam[0x10001], 3u);
     EXPECT_EQ(ramWord(0xA0), 0xEC000002u);  // traps planted again
+}
+
+TEST_F(MachineReset, RestartInImageModeKeepsTheImage) {
+    setenv("TAVU_CD_FOLDER", (folder + "/no_disc").c_str(), 1);
+    bootRequest.imageMode = true;
+    std::snprintf(bootRequest.bootPath, sizeof(bootRequest.bootPath), "game.bin");
+    try {
+        HleRoutineTable[19]();
+    } catch (const ProcessExit&) {
+        ADD_FAILURE() << "the restart asked the empty drive and ended";
+    }
+    unsetenv("TAVU_CD_FOLDER");
+    bootRequest.imageMode = false;
+    EXPECT_STREQ(bootRequest.bootPath, "game.bin");
 }
 
 }  // namespace
