@@ -2,7 +2,6 @@
 // command, then the input and output transfers on main RAM.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "runner/devices/mdec_decode.h"
 #include "runner/shell/run_log.h"
 #include "runner/shell/runner_config.h"
+#include "support/png_image.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -323,56 +323,6 @@ std::vector<uint8_t> readFile(const std::string& path) {
     return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
 }
 
-// 8-bit RGB, non-interlaced PNG to rows of RGB bytes.
-bool decodePng(const std::vector<uint8_t>& png, int& width, int& height, std::vector<uint8_t>& rgb) {
-    if (png.size() < 33 || std::memcmp(png.data(), "\x89PNG\r\n\x1a\n", 8) != 0) return false;
-    auto be32 = [&](size_t p) { return uint32_t(png[p]) << 24 | uint32_t(png[p + 1]) << 16 | uint32_t(png[p + 2]) << 8 | png[p + 3]; };
-    std::vector<uint8_t> idat;
-    size_t p = 8;
-    width = height = 0;
-    while (p + 12 <= png.size()) {
-        const uint32_t n = be32(p);
-        if (p + 12 + n > png.size()) return false;
-        const std::string type(reinterpret_cast<const char*>(&png[p + 4]), 4);
-        if (type == "IHDR") {
-            width = static_cast<int>(be32(p + 8));
-            height = static_cast<int>(be32(p + 12));
-            if (png[p + 16] != 8 || png[p + 17] != 2 || png[p + 20] != 0) return false;
-        } else if (type == "IDAT") {
-            idat.insert(idat.end(), png.begin() + p + 8, png.begin() + p + 8 + n);
-        }
-        p += 12 + n;
-    }
-    const size_t stride = static_cast<size_t>(width) * 3;
-    std::vector<uint8_t> raw((stride + 1) * height);
-    uLongf rawSize = raw.size();
-    if (uncompress(raw.data(), &rawSize, idat.data(), idat.size()) != Z_OK || rawSize != raw.size()) return false;
-    rgb.assign(stride * height, 0);
-    for (int y = 0; y < height; ++y) {
-        const uint8_t filter = raw[y * (stride + 1)];
-        const uint8_t* in = &raw[y * (stride + 1) + 1];
-        uint8_t* line = &rgb[y * stride];
-        const uint8_t* prev = y ? &rgb[(y - 1) * stride] : nullptr;
-        for (size_t i = 0; i < stride; ++i) {
-            const int a = i >= 3 ? line[i - 3] : 0, b = prev ? prev[i] : 0, c = (prev && i >= 3) ? prev[i - 3] : 0;
-            int pred = 0;
-            switch (filter) {
-                case 1: pred = a; break;
-                case 2: pred = b; break;
-                case 3: pred = (a + b) / 2; break;
-                case 4: {
-                    const int pp = a + b - c, pa = std::abs(pp - a), pb = std::abs(pp - b), pc = std::abs(pp - c);
-                    pred = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                    break;
-                }
-                default: break;
-            }
-            line[i] = static_cast<uint8_t>(in[i] + pred);
-        }
-    }
-    return true;
-}
-
 double psnr(double squaredErrorSum, size_t count, double peak) {
     const double mse = squaredErrorSum / static_cast<double>(count);
     return mse == 0 ? 99.0 : 10 * std::log10(peak * peak / mse);
@@ -395,9 +345,11 @@ protected:
     }
     // Capture's 1024 × 512 halfwords (5-bit fields shown as value << 3, bit 15 lost).
     std::vector<uint16_t> capture(const std::string& name) {
-        int w = 0, h = 0;
-        std::vector<uint8_t> rgb;
-        EXPECT_TRUE(decodePng(readFile(sharedDir() + "/testdata/mdec-sunset/" + name), w, h, rgb));
+        PngImage picture;
+        const auto bytes = readFile(sharedDir() + "/testdata/mdec-sunset/" + name);
+        EXPECT_TRUE(decodePng(std::string(bytes.begin(), bytes.end()), picture));
+        const int w = picture.width, h = picture.height;
+        const std::vector<uint8_t>& rgb = picture.rgb;
         EXPECT_EQ(w, 1024);
         EXPECT_EQ(h, 512);
         std::vector<uint16_t> vram(static_cast<size_t>(w) * h);
