@@ -43,6 +43,7 @@ TEST(ImageBootRun, BootIsoRunsTheProgramOfEveryForm) {
         ini.replace(ini.find("CDTYPE= 0"), 9, std::string("CDTYPE= ") + form.cdType);
         std::string folder = prepareRunnerFolder(std::string("image_boot_") + form.name, ini);
         writeBytes(folder + "/" + form.name, form.bytes);
+        std::filesystem::create_directories(folder + "/dump");
         RunnerResult r = runRunner(folder, std::string("/BOOTISO ") + form.name,
                                    {{"TAVU_FRAMES", "30"}, {"TAVU_DUMP", folder + "/dump"}});
         EXPECT_EQ(r.status, 0) << r.errors;
