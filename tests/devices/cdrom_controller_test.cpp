@@ -292,4 +292,24 @@ TEST_F(CdromTest, GetlocReportsTheBufferedHeader) {
     EXPECT_EQ(readResponse(), (std::vector<uint8_t>{2, 1, 0x00, 0x02, 0x20, 0x00, 0x02, 0x20}));
 }
 
+TEST_F(CdromTest, PauseKeepsDataReadyOnlyAtABlockBoundary) {
+    struct Case {
+        bool patch;
+        uint32_t position;
+        uint32_t dataReadyAfter;
+    };
+    const Case cases[] = {{false, 0, 1}, {false, 12, 1}, {false, 100, 0}, {true, 0, 1}, {true, 12, 0}};
+    for (const Case& c : cases) {
+        cdPatch01 = c.patch;
+        cdState.dataReady = 1;
+        cdState.sectorPosition = c.position;
+        cdEventLine = 500;
+        command(0x09);
+        EXPECT_EQ(cdState.dataReady, c.dataReadyAfter) << c.patch << " " << c.position;
+        EXPECT_EQ(cdEventLine, kCdNoEvent);
+        EXPECT_EQ(readResponse(), (std::vector<uint8_t>{0x22}));
+        acknowledge();
+    }
+}
+
 }  // namespace
