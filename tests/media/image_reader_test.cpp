@@ -267,7 +267,6 @@ TEST_F(DirectoryRecords, RecordsThatDoNotFitStopTheLookup) {
         directoryBuffer[offset + 33] = 'A';
     }
     directoryBuffer[4080] = 40;
-    directoryBuffer[4080 + 25] = 0;
     EXPECT_FALSE(findInRoot("X;1"));
 }
 
