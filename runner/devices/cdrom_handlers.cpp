@@ -8,6 +8,11 @@
 #include "runner/hle/device_seams.h"
 
 CdControllerState cdState;
+
+namespace {
+// Until the first reset the sector buffer shows an empty sector.
+const bool sectorBufferReady = (cdState.sectorBuffer = ZeroPage, true);
+}  // namespace
 CdHandlerSet cdHandlers = {{cdRead0, cdRead1, cdRead2, cdRead3},
                            {cdWrite0, cdWrite1, cdWrite2, cdWrite3},
                            cdTick,

@@ -292,4 +292,58 @@ TEST_F(CdromTest, GetlocReportsTheBufferedHeader) {
     EXPECT_EQ(readResponse(), (std::vector<uint8_t>{2, 1, 0x00, 0x02, 0x20, 0x00, 0x02, 0x20}));
 }
 
+TEST_F(CdromTest, PauseKeepsDataReadyOnlyAtABlockBoundary) {
+    struct Case {
+        bool patch;
+        uint32_t position;
+        uint32_t dataReadyAfter;
+    };
+    const Case cases[] = {{false, 0, 1}, {false, 12, 1}, {false, 100, 0}, {true, 0, 1}, {true, 12, 0}};
+    for (const Case& c : cases) {
+        cdPatch01 = c.patch;
+        cdState.dataReady = 1;
+        cdState.sectorPosition = c.position;
+        cdEventLine = 500;
+        command(0x09);
+        EXPECT_EQ(cdState.dataReady, c.dataReadyAfter) << c.patch << " " << c.position;
+        EXPECT_EQ(cdEventLine, kCdNoEvent);
+        EXPECT_EQ(readResponse(), (std::vector<uint8_t>{0x22}));
+        acknowledge();
+    }
+}
+
+std::vector<std::vector<uint8_t>> playedFrom;
+int stops;
+long recordPlayFrom(uint8_t* position) {
+    playedFrom.push_back({position[0], position[1], position[2]});
+    return 0;
+}
+long recordStop() {
+    ++stops;
+    return 0;
+}
+
+TEST_F(CdromTest, CdAudioFollowsPlayStopAndTheOption) {
+    playedFrom.clear();
+    stops = 0;
+    cdrPlugin.CDRplay = recordPlayFrom;
+    cdrPlugin.CDRstop = recordStop;
+    config.cdda = true;
+    command(0x02, {0x12, 0x34, 0x56});
+    command(0x03);
+    ASSERT_EQ(playedFrom.size(), 1u);
+    EXPECT_EQ(playedFrom[0], (std::vector<uint8_t>{12, 34, 56}));  // plain numbers
+    EXPECT_EQ(cdState.cdAudioPlaying, 1u);
+    EXPECT_EQ(cdState.driveStatus & 0x82, 0x82u);
+    command(0x08);
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(cdState.cdAudioPlaying, 0u);
+
+    config.cdda = false;  // image mode turns it off
+    command(0x03);
+    command(0x09);
+    EXPECT_EQ(playedFrom.size(), 1u);
+    EXPECT_EQ(stops, 1);
+}
+
 }  // namespace

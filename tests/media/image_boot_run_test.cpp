@@ -1,0 +1,59 @@
+// /BOOTISO end to end: the real runner boots a program from images made by xorriso, and
+// the program reads a sector through the CD-ROM controller and its DMA channel.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "media/image_test_support.h"
+#include "support/runner_process.h"
+#include "support/test_paths.h"
+
+namespace {
+
+using namespace imagetest;
+
+uint32_t wordAt(const std::string& ram, size_t offset) {
+    uint32_t v = 0;
+    if (offset + 4 <= ram.size()) std::memcpy(&v, ram.data() + offset, 4);
+    return v;
+}
+
+TEST(ImageBootRun, BootIsoRunsTheProgramOfEveryForm) {
+    if (!std::filesystem::exists(distDir() + "/Plugins/gpuNuvexSoft.so")) GTEST_SKIP() << "no GPU plug-in built";
+    std::string program = readBytes(guestProgram("cd_boot"));
+    ASSERT_FALSE(program.empty());
+    std::string work = scratchDir("image_boot_run");
+    std::string iso = makeIso(work, {{"SYSTEM.CNF", "BOOT = cdrom:\\CD_BOOT.EXE;1\r\nTCB = 4\r\n"},
+                                     {"CD_BOOT.EXE", program}});
+    ASSERT_FALSE(iso.empty()) << readBytes(work + "/xorriso.txt");
+    struct Form {
+        const char* name;
+        std::string bytes;
+        const char* cdType;
+    };
+    const Form forms[] = {
+        {"game.iso", iso, "0"},
+        {"game.bin", rawFromIso(iso, true), "0"},
+        {"game2340.bin", rawFromIso(iso, false), "0"},
+        {"scheduled.bin", rawFromIso(iso, true), "1"},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        std::string ini = defaultIni();
+        ini.replace(ini.find("CDTYPE= 0"), 9, std::string("CDTYPE= ") + form.cdType);
+        std::string folder = prepareRunnerFolder(std::string("image_boot_") + form.name, ini);
+        writeBytes(folder + "/" + form.name, form.bytes);
+        std::filesystem::create_directories(folder + "/dump");
+        RunnerResult r = runRunner(folder, std::string("/BOOTISO ") + form.name,
+                                   {{"TAVU_FRAMES", "30"}, {"TAVU_DUMP", folder + "/dump"}});
+        EXPECT_EQ(r.status, 0) << r.errors;
+        std::string ram = readBytes(folder + "/dump/ram.bin");
+        ASSERT_EQ(ram.size(), 0x200000u) << r.errors << r.log;
+        EXPECT_EQ(wordAt(ram, 0x1000), 0xC0DE0001u) << r.log;
+        EXPECT_EQ(wordAt(ram, 0x1004), 0xC0DE0002u) << r.log;
+        EXPECT_EQ(ram.substr(0x100001, 5), "CD001");
+        EXPECT_NE(r.log.find("LOADED \\CD_BOOT.EXE FROM CDROM IMAGE FILE."), std::string::npos) << r.log;
+    }
+}
+
+}  // namespace
