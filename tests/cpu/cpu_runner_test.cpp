@@ -1,0 +1,99 @@
+// Guest programs assembled from tests/guest, run in-process and through the real runner
+// (headless, automation mode; skipped while the plug-in libraries are not built).
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include "cpu_test_machine.h"
+
+namespace {
+
+using namespace cputest;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSelfCheckAllBits = 0xFFF;
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const fs::path& path) {
+    auto bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class CpuGuestPrograms : public CpuMachine {
+protected:
+    bool load(const std::string& name) {
+        auto data = readFile(guestProgram(name));
+        if (data.size() <= 0x800) return false;
+        uint32_t pc, dest;
+        std::memcpy(&pc, data.data() + 0x10, 4);
+        std::memcpy(&dest, data.data() + 0x18, 4);
+        dest &= 0x1FFFFF;
+        std::memcpy(MainRam + dest, data.data() + 0x800, std::min<size_t>(data.size() - 0x800, kMainRamSize - dest));
+        cpu.pc = pc;
+        cpu.gpr[29] = 0x801FFF00;
+        return true;
+    }
+};
+
+TEST_F(CpuGuestPrograms, SelfCheckPassesInProcess) {
+    ASSERT_TRUE(load("cpu_selfcheck"));
+    EXPECT_EQ(run(3), RunEnd::FrameLimit) << lastMessage();
+    EXPECT_EQ(ramWord(0xF0004), 0x600DC0DEu);
+    EXPECT_EQ(ramWord(0xF0000), kSelfCheckAllBits) << std::hex << (kSelfCheckAllBits & ~ramWord(0xF0000));
+}
+
+// The runnable folder copied into a scratch folder, so the run's log and dumps stay there.
+class CpuThroughRunner : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        for (const char* plugin : {"gpuNuvexSoft.so", "spuNull.so", "cdrmirl.so", "padXaltor.so"})
+            if (!fs::exists(fs::path(distDir()) / "Plugins" / plugin))
+                GTEST_SKIP() << "plug-in " << plugin << " is not built";
+        dir = scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::copy(distDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        fs::create_directories(dir / "dump");
+    }
+
+    // Exit status of the runner, or -1 when it did not end normally.
+    int runRunner(const std::string& exe, int frames) {
+        std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen TAVU_FRAMES=" +
+                              std::to_string(frames) + " TAVU_DUMP='" + (dir / "dump").string() +
+                              "' timeout 60 ./tavurun /BOOTEXE '" + exe + "' >stdout.txt 2>stderr.txt";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(CpuThroughRunner, SelfCheckPasses) {
+    EXPECT_EQ(runRunner(guestProgram("cpu_selfcheck"), 10), 0) << readText(dir / "stderr.txt");
+    auto ram = readFile(dir / "dump" / "ram.bin");
+    ASSERT_EQ(ram.size(), kMainRamSize);
+    uint32_t result, marker;
+    std::memcpy(&result, ram.data() + 0xF0000, 4);
+    std::memcpy(&marker, ram.data() + 0xF0004, 4);
+    EXPECT_EQ(marker, 0x600DC0DEu);
+    EXPECT_EQ(result, kSelfCheckAllBits) << std::hex << (kSelfCheckAllBits & ~result);
+}
+
+TEST_F(CpuThroughRunner, UnsupportedInstructionStopsTheMachine) {
+    EXPECT_EQ(runRunner(guestProgram("cpu_unsupported"), 100), 0);
+    std::string log = readText(dir / "log.txt");
+    EXPECT_NE(log.find("Operando no soportado\n\nRPC = 8001000c    BUFF = 44000000\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("EMULATION FINISHED"), std::string::npos) << log;
+    EXPECT_NE(readText(dir / "stderr.txt").find("EMULATION ERROR: Unsupported MIPS CPU Instruction."), std::string::npos);
+    // The machine stopped at the word itself, long before the frame limit.
+    std::string cpuText = readText(dir / "dump" / "cpu.txt");
+    EXPECT_NE(cpuText.find("pc=8001000c"), std::string::npos) << cpuText;
+}
+
+}  // namespace
