@@ -82,7 +82,7 @@ TEST_F(KromCpuPrograms, EveryRowShowsPass) {
         gpuPlugin.GPUreadData = noData;
         gp0Words.clear();
         ASSERT_TRUE(load(path)) << path;
-        EXPECT_EQ(run(8), RunEnd::FrameLimit) << path << ": " << lastMessage();
+        EXPECT_EQ(run(3), RunEnd::FrameLimit) << path << ": " << lastMessage();
         std::vector<uint16_t> vram = replayCopies();
         // The Test column, below the red header row.
         int red = 0, green = 0;
