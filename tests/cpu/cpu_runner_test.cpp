@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "cpu_test_machine.h"
@@ -62,14 +63,16 @@ protected:
                 GTEST_SKIP() << "plug-in " << plugin << " is not built";
         dir = scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::copy(distDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        fs::create_directories(dir / "dump");
     }
 
-    // Exit status of the runner, or -1 when it did not end normally.
-    int runRunner(const std::string& exe, int frames) {
+    // Exit status of the runner, or -1 when it did not end normally. `tag` names the dump
+    // folder and the output files, so that several runs can share the folder at once.
+    int runRunner(const std::string& exe, int frames, const std::string& tag = "") {
+        fs::path dump = dir / ("dump" + tag);
+        fs::create_directories(dump);
         std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen TAVU_FRAMES=" +
-                              std::to_string(frames) + " TAVU_DUMP='" + (dir / "dump").string() +
-                              "' timeout 60 ./tavurun /BOOTEXE '" + exe + "' >stdout.txt 2>stderr.txt";
+                              std::to_string(frames) + " TAVU_DUMP='" + dump.string() + "' timeout 60 ./tavurun /BOOTEXE '" +
+                              exe + "' >stdout" + tag + ".txt 2>stderr" + tag + ".txt";
         int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -158,17 +161,26 @@ bool decodeRgbPng(const std::vector<uint8_t>& file, Picture& out) {
 // The krom CPU programs through the runner and the GPU plug-in: the presented screen must
 // show PASS boxes (green) and, below the red header row, no FAIL box (red) in the Test column.
 TEST_F(CpuThroughRunner, KromCpuProgramsShowOnlyPass) {
-    fs::path dir = fs::path(sharedDir()) / "testroms/krom/CPUTest/CPU";
-    if (!fs::exists(dir)) GTEST_SKIP() << "krom CPU tests not found under " << sharedDir();
+    fs::path kromDir = fs::path(sharedDir()) / "testroms/krom/CPUTest/CPU";
+    if (!fs::exists(kromDir)) GTEST_SKIP() << "krom CPU tests not found under " << sharedDir();
     std::vector<fs::path> programs;
-    for (const auto& entry : fs::recursive_directory_iterator(dir))
+    for (const auto& entry : fs::recursive_directory_iterator(kromDir))
         if (entry.path().extension() == ".exe") programs.push_back(entry.path());
     std::sort(programs.begin(), programs.end());
-    for (const auto& program : programs) {
-        fs::remove(this->dir / "dump" / "screen.png");
-        ASSERT_EQ(runRunner(program.string(), 5), 0) << program << readText(this->dir / "stderr.txt");
+    // Three runners at a time: most of each run is the runner starting and stopping.
+    std::vector<int> statuses(programs.size(), -1);
+    for (size_t first = 0; first < programs.size(); first += 3) {
+        std::vector<std::thread> runs;
+        for (size_t i = first; i < std::min(first + 3, programs.size()); ++i)
+            runs.emplace_back([&, i] { statuses[i] = runRunner(programs[i].string(), 5, std::to_string(i)); });
+        for (auto& run : runs) run.join();
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const fs::path& program = programs[i];
+        std::string tag = std::to_string(i);
+        ASSERT_EQ(statuses[i], 0) << program << readText(dir / ("stderr" + tag + ".txt"));
         Picture screen;
-        ASSERT_TRUE(decodeRgbPng(readFile(this->dir / "dump" / "screen.png"), screen)) << program;
+        ASSERT_TRUE(decodeRgbPng(readFile(dir / ("dump" + tag) / "screen.png"), screen)) << program;
         auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 60 && p[2] < 60; };
         auto green = [](const uint8_t* p) { return p[1] > 90 && p[0] < 60 && p[2] < 60; };
         int headerTop = -1, fails = 0, passes = 0;
