@@ -6,7 +6,7 @@
 #   4 DIV of a negative by zero          5 DIV 0x80000000 by -1
 #   6 opcode 0x14 branches when rt >= rs  7 LWL/LWR assemble an unaligned word
 #   8 a load is visible at once          9 SYSCALL enters 0x80 and returns
-#  10 the VBlank interrupt enters 0xC80  11 the SIO jump log line is not needed: JAL links
+#  10 the VBlank interrupt enters 0xC80  11 JAL links before its delay slot
         .set noreorder
         .section .text.start, "ax"
         .globl _start
