@@ -3,7 +3,10 @@
 // real time (emulated frames per second / 60).
 //
 //   bench_cpu [frames]   default 600 frames
+#include <sys/resource.h>
+
 #include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,9 +54,25 @@ bool loadExe(const std::string& path) {
     return true;
 }
 
-void report(const char* how, double seconds, double instructions, uint32_t frames) {
-    std::printf("%-22s %8.1f M guest instructions/s  %7.1f frames/s  %5.1f x real time  (%u frames, %.2f s)\n", how,
+double processCpuSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+double childrenCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+// Wall-clock figures, and the rate per second of CPU time actually given to the run (the
+// fairer figure on a shared machine).
+void report(const char* how, double seconds, double cpuSeconds, double instructions, uint32_t frames) {
+    std::printf("%-18s %7.1f M guest instructions/s  %6.1f frames/s  %5.1f x real time  (%u frames, %.2f s)\n", how,
                 instructions / seconds / 1e6, frames / seconds, frames / seconds / 60.0, frames, seconds);
+    std::printf("%-18s %7.1f M guest instructions per CPU second (%.2f s of CPU time)\n", "", instructions / cpuSeconds / 1e6,
+                cpuSeconds);
 }
 
 void inProcess(uint32_t frames) {
@@ -74,6 +93,7 @@ void inProcess(uint32_t frames) {
         std::exit(1);
     }
     framesLeft = frames;
+    double cpuStart = processCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     try {
         runInterpreter();
@@ -83,7 +103,8 @@ void inProcess(uint32_t frames) {
         std::exit(1);
     }
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    report("in-process:", seconds, cpu.gpr[17] * kInstructionsPerPass, frames);
+    double cpuSeconds = processCpuSeconds() - cpuStart;
+    report("in-process:", seconds, cpuSeconds, cpu.gpr[17] * kInstructionsPerPass, frames);
 }
 
 // The whole runner, headless, in automation mode; needs the plug-ins in dist/Plugins.
@@ -92,7 +113,7 @@ void throughRunner(uint32_t frames) {
     fs::path dist = TAVU_DIST_DIR;
     for (const char* plugin : {"gpuNuvexSoft.so", "spuNull.so", "cdrmirl.so", "padXaltor.so"}) {
         if (!fs::exists(dist / "Plugins" / plugin)) {
-            std::printf("%-22s skipped: %s is not built\n", "headless runner:", plugin);
+            std::printf("%-18s skipped: %s is not built\n", "headless runner:", plugin);
             return;
         }
     }
@@ -101,6 +122,7 @@ void throughRunner(uint32_t frames) {
     fs::create_directories(dump);
     std::string command = "cd '" + dist.string() + "' && QT_QPA_PLATFORM=offscreen TAVU_FRAMES=" + std::to_string(frames) +
                           " TAVU_DUMP='" + dump.string() + "' ./tavurun /BOOTEXE '" + kGuest + "' >/dev/null 2>&1";
+    double cpuStart = childrenCpuSeconds();
     auto start = std::chrono::steady_clock::now();
     int status = std::system(command.c_str());
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -110,11 +132,11 @@ void throughRunner(uint32_t frames) {
     while (std::getline(in, line))
         if (line.rfind("r17=", 0) == 0) passes = static_cast<uint32_t>(std::strtoul(line.c_str() + 4, nullptr, 16));
     if (status != 0 || passes == 0) {
-        std::printf("%-22s failed (status %d, no pass count in %s)\n", "headless runner:", status,
+        std::printf("%-18s failed (status %d, no pass count in %s)\n", "headless runner:", status,
                     (dump / "cpu.txt").c_str());
         return;
     }
-    report("headless runner:", seconds, passes * kInstructionsPerPass, frames);
+    report("headless runner:", seconds, childrenCpuSeconds() - cpuStart, passes * kInstructionsPerPass, frames);
 }
 
 }  // namespace

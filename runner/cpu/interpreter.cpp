@@ -105,7 +105,8 @@ inline uint32_t rawFetch(uint32_t address) {
 
 // Entering an interrupt restarts the current line's count. A guest that takes interrupt
 // after interrupt would then never finish a line and never reach the per-frame step, so
-// the restart happens at most once per line.
+// the restart happens at most once per line, and the line step is not skipped after an
+// entry that finds the line complete.
 uint32_t lastLineRestarted = 0xFFFFFFFF;
 
 inline bool interruptTest() {
@@ -167,7 +168,9 @@ void runInterpreter() {
         cpu.pc += 4;
         timing.lineCycles += 2;
         cycleCount() += 2;
-        if (interruptTest()) continue;
+        // After an interrupt entry the line count normally restarts at 0, so the line test
+        // below only fires for a guest taking interrupt after interrupt.
+        interruptTest();
         if (timing.lineCycles > kCyclesPerLine - 1) scanLineStep();
     }
 }

@@ -231,6 +231,19 @@ TEST_F(CpuRunLoop, InterruptStormStillReachesEveryFrame) {
     put(0xC80, {iType(0x09, 0, 0, 0), 0x42000010 /* rfe */, jType(0x02, kBase), kNop});
     EXPECT_EQ(run(5), RunEnd::FrameLimit);
     EXPECT_EQ(framesSeen, 5u);
+
+    // The worst case: a one-instruction handler (jr k0 with rfe in its slot), so that every
+    // instruction executed is followed by an interrupt entry.
+    SetUp();
+    cpu.cop0[kCop0Status] = 0x404;  // as inside the handler: its rfe enables interrupts
+    ioReg32(kIrqMask) = kIrqDma;
+    ioReg32(kIrqStatus) = kIrqDma;
+    cpu.gpr[26] = 0xC80;
+    put(0xC80, {rType(0x08, 26, 0, 0), 0x42000010});
+    cpu.pc = 0xC80;
+    EXPECT_EQ(run(3), RunEnd::FrameLimit);
+    EXPECT_EQ(framesSeen, 3u);
+    EXPECT_EQ(cpu.cop0[kCop0Cause], 0x400u);
 }
 
 TEST_F(CpuRunLoop, ScanLinesAndFramesFollowTheCycleCount) {

@@ -1,0 +1,202 @@
+// Guest programs assembled from tests/guest, run in-process and through the real runner
+// (headless, automation mode; skipped while the plug-in libraries are not built).
+#include <sys/wait.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "cpu_test_machine.h"
+
+namespace {
+
+using namespace cputest;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kSelfCheckAllBits = 0xFFF;
+
+std::vector<uint8_t> readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string readText(const fs::path& path) {
+    auto bytes = readFile(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+class CpuGuestPrograms : public CpuMachine {
+protected:
+    bool load(const std::string& name) {
+        auto data = readFile(guestProgram(name));
+        if (data.size() <= 0x800) return false;
+        uint32_t pc, dest;
+        std::memcpy(&pc, data.data() + 0x10, 4);
+        std::memcpy(&dest, data.data() + 0x18, 4);
+        dest &= 0x1FFFFF;
+        std::memcpy(MainRam + dest, data.data() + 0x800, std::min<size_t>(data.size() - 0x800, kMainRamSize - dest));
+        cpu.pc = pc;
+        cpu.gpr[29] = 0x801FFF00;
+        return true;
+    }
+};
+
+TEST_F(CpuGuestPrograms, SelfCheckPassesInProcess) {
+    ASSERT_TRUE(load("cpu_selfcheck"));
+    EXPECT_EQ(run(3), RunEnd::FrameLimit) << lastMessage();
+    EXPECT_EQ(ramWord(0xF0004), 0x600DC0DEu);
+    EXPECT_EQ(ramWord(0xF0000), kSelfCheckAllBits) << std::hex << (kSelfCheckAllBits & ~ramWord(0xF0000));
+}
+
+// The runnable folder copied into a scratch folder, so the run's log and dumps stay there.
+class CpuThroughRunner : public ::testing::Test {
+protected:
+    fs::path dir;
+
+    void SetUp() override {
+        for (const char* plugin : {"gpuNuvexSoft.so", "spuNull.so", "cdrmirl.so", "padXaltor.so"})
+            if (!fs::exists(fs::path(distDir()) / "Plugins" / plugin))
+                GTEST_SKIP() << "plug-in " << plugin << " is not built";
+        dir = scratchDir(::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::copy(distDir(), dir, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    }
+
+    // Exit status of the runner, or -1 when it did not end normally. `tag` names the dump
+    // folder and the output files, so that several runs can share the folder at once.
+    int runRunner(const std::string& exe, int frames, const std::string& tag = "") {
+        fs::path dump = dir / ("dump" + tag);
+        fs::create_directories(dump);
+        std::string command = "cd '" + dir.string() + "' && QT_QPA_PLATFORM=offscreen TAVU_FRAMES=" +
+                              std::to_string(frames) + " TAVU_DUMP='" + dump.string() + "' timeout 60 ./tavurun /BOOTEXE '" +
+                              exe + "' >stdout" + tag + ".txt 2>stderr" + tag + ".txt";
+        int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+};
+
+TEST_F(CpuThroughRunner, SelfCheckPasses) {
+    EXPECT_EQ(runRunner(guestProgram("cpu_selfcheck"), 10), 0) << readText(dir / "stderr.txt");
+    auto ram = readFile(dir / "dump" / "ram.bin");
+    ASSERT_EQ(ram.size(), kMainRamSize);
+    uint32_t result, marker;
+    std::memcpy(&result, ram.data() + 0xF0000, 4);
+    std::memcpy(&marker, ram.data() + 0xF0004, 4);
+    EXPECT_EQ(marker, 0x600DC0DEu);
+    EXPECT_EQ(result, kSelfCheckAllBits) << std::hex << (kSelfCheckAllBits & ~result);
+}
+
+TEST_F(CpuThroughRunner, UnsupportedInstructionStopsTheMachine) {
+    EXPECT_EQ(runRunner(guestProgram("cpu_unsupported"), 100), 0);
+    std::string log = readText(dir / "log.txt");
+    EXPECT_NE(log.find("Operando no soportado\n\nRPC = 8001000c    BUFF = 44000000\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("EMULATION FINISHED"), std::string::npos) << log;
+    EXPECT_NE(readText(dir / "stderr.txt").find("EMULATION ERROR: Unsupported MIPS CPU Instruction."), std::string::npos);
+    // The machine stopped at the word itself, long before the frame limit.
+    std::string cpuText = readText(dir / "dump" / "cpu.txt");
+    EXPECT_NE(cpuText.find("pc=8001000c"), std::string::npos) << cpuText;
+}
+
+// 8-bit RGB PNG as the runner's dump writes it (any filter, zlib stream).
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
+};
+
+uint32_t bigEndian32(const std::vector<uint8_t>& d, size_t at) {
+    return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | d[at + 3];
+}
+
+bool decodeRgbPng(const std::vector<uint8_t>& file, Picture& out) {
+    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return false;
+    std::vector<uint8_t> idat;
+    for (size_t pos = 8; pos + 12 <= file.size();) {
+        uint32_t length = bigEndian32(file, pos);
+        if (pos + 12 + length > file.size()) return false;
+        std::string type(file.begin() + pos + 4, file.begin() + pos + 8);
+        if (type == "IHDR") {
+            out.width = static_cast<int>(bigEndian32(file, pos + 8));
+            out.height = static_cast<int>(bigEndian32(file, pos + 12));
+            if (file[pos + 16] != 8 || file[pos + 17] != 2 || file[pos + 20] != 0) return false;
+        } else if (type == "IDAT") {
+            idat.insert(idat.end(), file.begin() + pos + 8, file.begin() + pos + 8 + length);
+        }
+        pos += 12 + length;
+    }
+    if (out.width <= 0 || out.height <= 0 || out.width > 4096 || out.height > 4096) return false;
+    const size_t stride = static_cast<size_t>(out.width) * 3;
+    std::vector<uint8_t> raw((stride + 1) * out.height);
+    uLongf rawSize = raw.size();
+    if (uncompress(raw.data(), &rawSize, idat.data(), idat.size()) != Z_OK || rawSize != raw.size()) return false;
+    out.rgb.assign(stride * out.height, 0);
+    for (int y = 0; y < out.height; ++y) {
+        const uint8_t* src = &raw[y * (stride + 1)];
+        uint8_t* line = &out.rgb[y * stride];
+        const uint8_t* prev = y ? &out.rgb[(y - 1) * stride] : nullptr;
+        for (size_t i = 0; i < stride; ++i) {
+            int a = i >= 3 ? line[i - 3] : 0, b = prev ? prev[i] : 0, c = (prev && i >= 3) ? prev[i - 3] : 0;
+            int v = src[1 + i];
+            switch (src[0]) {
+                case 1: v += a; break;
+                case 2: v += b; break;
+                case 3: v += (a + b) / 2; break;
+                case 4: {
+                    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+                    v += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+                    break;
+                }
+                default: break;
+            }
+            line[i] = static_cast<uint8_t>(v);
+        }
+    }
+    return true;
+}
+
+// The krom CPU programs through the runner and the GPU plug-in: the presented screen must
+// show PASS boxes (green) and, below the red header row, no FAIL box (red) in the Test column.
+TEST_F(CpuThroughRunner, KromCpuProgramsShowOnlyPass) {
+    fs::path kromDir = fs::path(sharedDir()) / "testroms/krom/CPUTest/CPU";
+    if (!fs::exists(kromDir)) GTEST_SKIP() << "krom CPU tests not found under " << sharedDir();
+    std::vector<fs::path> programs;
+    for (const auto& entry : fs::recursive_directory_iterator(kromDir))
+        if (entry.path().extension() == ".exe") programs.push_back(entry.path());
+    std::sort(programs.begin(), programs.end());
+    // Three runners at a time: most of each run is the runner starting and stopping.
+    std::vector<int> statuses(programs.size(), -1);
+    for (size_t first = 0; first < programs.size(); first += 3) {
+        std::vector<std::thread> runs;
+        for (size_t i = first; i < std::min(first + 3, programs.size()); ++i)
+            runs.emplace_back([&, i] { statuses[i] = runRunner(programs[i].string(), 5, std::to_string(i)); });
+        for (auto& run : runs) run.join();
+    }
+    for (size_t i = 0; i < programs.size(); ++i) {
+        const fs::path& program = programs[i];
+        std::string tag = std::to_string(i);
+        ASSERT_EQ(statuses[i], 0) << program << readText(dir / ("stderr" + tag + ".txt"));
+        Picture screen;
+        ASSERT_TRUE(decodeRgbPng(readFile(dir / ("dump" + tag) / "screen.png"), screen)) << program;
+        auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 60 && p[2] < 60; };
+        auto green = [](const uint8_t* p) { return p[1] > 90 && p[0] < 60 && p[2] < 60; };
+        int headerTop = -1, fails = 0, passes = 0;
+        for (int y = 0; y < screen.height; ++y) {
+            for (int x = screen.width * 4 / 5; x < screen.width; ++x) {
+                const uint8_t* p = screen.at(x, y);
+                if (red(p)) {
+                    if (headerTop < 0) headerTop = y;
+                    if (y >= headerTop + 8) ++fails;
+                }
+                passes += green(p);
+            }
+        }
+        EXPECT_EQ(fails, 0) << program.filename() << " shows FAIL rows";
+        EXPECT_GT(passes, 0) << program.filename() << " shows no PASS row";
+    }
+}
+
+}  // namespace
