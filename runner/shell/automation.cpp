@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <vector>
 
 #include "runner/bus/memory_map.h"
@@ -120,6 +121,8 @@ void automationDump() {
     const char* dir = std::getenv("TAVU_DUMP");
     if (!dir || !*dir) return;
     std::string base(dir);
+    std::error_code ignored;
+    std::filesystem::create_directories(base, ignored);
     if (FILE* f = std::fopen((base + "/ram.bin").c_str(), "wb")) {
         std::fwrite(MainRam, 1, kMainRamSize, f);
         std::fclose(f);
