@@ -72,7 +72,7 @@ uint32_t writeStream(uint32_t at, int macroblocks) {
                 const int run = static_cast<int>(rng() % 3);
                 if (k + run + 1 > 62) break;
                 k += run + 1;
-                put(static_cast<uint16_t>((run << 10) | ((rng() % 31) - 15) & 0x3FF));
+                put(static_cast<uint16_t>((run << 10) | (((rng() % 31) - 15) & 0x3FF)));
             }
             put(0xFE00);
         }

@@ -227,7 +227,9 @@ TEST_F(EventDelivery, FirstEntryDecidesTheHandOver) {
         EXPECT_EQ(ramWord(0x1FFEC0 + 0x14), 0x5550u);
         EXPECT_EQ(cpu.gpr[S4], 0x80008000u + 28 * 3);
         EXPECT_EQ(cpu.lo, 3u);
-        if (c.handler) EXPECT_EQ(cpu.gpr[RA], 0x1C20u);
+        if (c.handler) {
+            EXPECT_EQ(cpu.gpr[RA], 0x1C20u);
+        }
     }
 }
 
