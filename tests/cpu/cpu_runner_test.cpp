@@ -1,7 +1,7 @@
 // Guest programs assembled from tests/guest, run in-process and through the real runner
 // (headless, automation mode; skipped while the plug-in libraries are not built).
 #include <sys/wait.h>
-#include <zlib.h>
+#include "support/png_image.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -100,64 +100,6 @@ TEST_F(CpuThroughRunner, UnsupportedInstructionStopsTheMachine) {
     EXPECT_NE(cpuText.find("pc=8001000c"), std::string::npos) << cpuText;
 }
 
-// 8-bit RGB PNG as the runner's dump writes it (any filter, zlib stream).
-struct Picture {
-    int width = 0, height = 0;
-    std::vector<uint8_t> rgb;
-    const uint8_t* at(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
-};
-
-uint32_t bigEndian32(const std::vector<uint8_t>& d, size_t at) {
-    return (uint32_t(d[at]) << 24) | (uint32_t(d[at + 1]) << 16) | (uint32_t(d[at + 2]) << 8) | d[at + 3];
-}
-
-bool decodeRgbPng(const std::vector<uint8_t>& file, Picture& out) {
-    static const uint8_t kSignature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (file.size() < 8 || std::memcmp(file.data(), kSignature, 8) != 0) return false;
-    std::vector<uint8_t> idat;
-    for (size_t pos = 8; pos + 12 <= file.size();) {
-        uint32_t length = bigEndian32(file, pos);
-        if (pos + 12 + length > file.size()) return false;
-        std::string type(file.begin() + pos + 4, file.begin() + pos + 8);
-        if (type == "IHDR") {
-            out.width = static_cast<int>(bigEndian32(file, pos + 8));
-            out.height = static_cast<int>(bigEndian32(file, pos + 12));
-            if (file[pos + 16] != 8 || file[pos + 17] != 2 || file[pos + 20] != 0) return false;
-        } else if (type == "IDAT") {
-            idat.insert(idat.end(), file.begin() + pos + 8, file.begin() + pos + 8 + length);
-        }
-        pos += 12 + length;
-    }
-    if (out.width <= 0 || out.height <= 0 || out.width > 4096 || out.height > 4096) return false;
-    const size_t stride = static_cast<size_t>(out.width) * 3;
-    std::vector<uint8_t> raw((stride + 1) * out.height);
-    uLongf rawSize = raw.size();
-    if (uncompress(raw.data(), &rawSize, idat.data(), idat.size()) != Z_OK || rawSize != raw.size()) return false;
-    out.rgb.assign(stride * out.height, 0);
-    for (int y = 0; y < out.height; ++y) {
-        const uint8_t* src = &raw[y * (stride + 1)];
-        uint8_t* line = &out.rgb[y * stride];
-        const uint8_t* prev = y ? &out.rgb[(y - 1) * stride] : nullptr;
-        for (size_t i = 0; i < stride; ++i) {
-            int a = i >= 3 ? line[i - 3] : 0, b = prev ? prev[i] : 0, c = (prev && i >= 3) ? prev[i - 3] : 0;
-            int v = src[1 + i];
-            switch (src[0]) {
-                case 1: v += a; break;
-                case 2: v += b; break;
-                case 3: v += (a + b) / 2; break;
-                case 4: {
-                    int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
-                    v += (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
-                    break;
-                }
-                default: break;
-            }
-            line[i] = static_cast<uint8_t>(v);
-        }
-    }
-    return true;
-}
-
 // The krom CPU programs through the runner and the GPU plug-in: the presented screen must
 // show PASS boxes (green) and, below the red header row, no FAIL box (red) in the Test column.
 TEST_F(CpuThroughRunner, KromCpuProgramsShowOnlyPass) {
@@ -179,8 +121,9 @@ TEST_F(CpuThroughRunner, KromCpuProgramsShowOnlyPass) {
         const fs::path& program = programs[i];
         std::string tag = std::to_string(i);
         ASSERT_EQ(statuses[i], 0) << program << readText(dir / ("stderr" + tag + ".txt"));
-        Picture screen;
-        ASSERT_TRUE(decodeRgbPng(readFile(dir / ("dump" + tag) / "screen.png"), screen)) << program;
+        PngImage screen;
+        const std::vector<uint8_t> bytes = readFile(dir / ("dump" + tag) / "screen.png");
+        ASSERT_TRUE(decodePng(std::string(bytes.begin(), bytes.end()), screen)) << program;
         auto red = [](const uint8_t* p) { return p[0] > 150 && p[1] < 60 && p[2] < 60; };
         auto green = [](const uint8_t* p) { return p[1] > 90 && p[0] < 60 && p[2] < 60; };
         int headerTop = -1, fails = 0, passes = 0;

@@ -1,4 +1,2 @@
 # The differential test runs random programs on the Unicorn engine as well (libunicorn-dev).
 target_link_libraries(${TEST_TARGET} PRIVATE unicorn)
-# The runner's screen dumps are PNG files: zlib decodes them.
-target_link_libraries(${TEST_TARGET} PRIVATE z)
