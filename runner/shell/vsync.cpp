@@ -48,12 +48,6 @@ void postScriptedKeys() {
         if (scriptedKeys[i].frame == timing.frameCount) platform().postMessage({kMsgKeyUp, scriptedKeys[i].key, 0});
 }
 
-void readPad(PADreadPortFn read, PadReading& reading, uint8_t* response) {
-    read(&reading);
-    response[3] = static_cast<uint8_t>(reading.buttons & 0xFF);
-    response[4] = static_cast<uint8_t>(reading.buttons >> 8);
-}
-
 }  // namespace
 
 void onVsync() {
@@ -67,15 +61,10 @@ void onVsync() {
     WindowMessage message;
     if (platform().peekMessage(message)) windowProcedure(message.message, message.wParam, message.lParam);
 
-    readPad(padPlugin.PADreadPort1, padReadings[0], responsePort1);
-    readPad(padPlugin.PADreadPort2, padReadings[1], responsePort2);
-
-    // A movie sector was read: every port-1 button reads pressed for this one frame.
-    if (config.skipMovies == 2) {
-        config.skipMovies = 1;
-        responsePort1[3] = 0;
-        responsePort1[4] = 0;
-    }
+    padPlugin.PADreadPort1(&padReadings[0]);
+    padPlugin.PADreadPort2(&padReadings[1]);
+    // Also the movie-skip frame: every port-1 button pressed once a movie sector was read.
+    padPortSetButtons(padReadings[0].buttons, padReadings[1].buttons);
 
     if ((timing.frameCount & 3) != 0 && lastKeyUp != 0 && emulationRunning) handleHotKey();
 
