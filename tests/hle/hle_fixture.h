@@ -19,6 +19,7 @@
 #include "runner/shell/run_log.h"
 #include "runner/shell/runner_config.h"
 #include "runner/shell/runner_window.h"
+#include "support/machine_fixture.h"
 #include "support/test_paths.h"
 
 namespace {
@@ -26,25 +27,11 @@ namespace {
 enum : int { AT = 1, V0 = 2, V1 = 3, A0 = 4, A1 = 5, A2 = 6, A3 = 7, T0 = 8, T1 = 9, S0 = 16, S1 = 17,
              S3 = 19, S4 = 20, S6 = 22, T8 = 24, K0 = 26, GP = 28, SP = 29, FP = 30, RA = 31 };
 
-class HleMachine : public ::testing::Test {
+class HleMachine : public MachineFixture {
 protected:
-    HeadlessPlatform headless;
-    std::string folder;
-    char oldDir[4096] = {};
-
     void SetUp() override {
-        setPlatform(&headless);
-        folder = scratchDir(std::string("hle_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_NE(::getcwd(oldDir, sizeof(oldDir)), nullptr);
-        ASSERT_EQ(::chdir(folder.c_str()), 0);
-        runLogOpen();
-        std::memset(MainRam, 0, kMainRamSize);
-        std::memset(BiosRom, 0, kBiosRomSize);
-        std::memset(ScratchpadBlock, 0, kPageSize);
-        cpu = {};
-        timing = {};
+        enterMachine("hle_");
         memoryCardsOn = 0;
-        config = {};
         config.cdLetter = 'D';
         mapMemory();
         resetHleState();
@@ -54,8 +41,7 @@ protected:
         ramWord(0x6000) = 0x80006100;
     }
     void TearDown() override {
-        runLogClose();
-        if (::chdir(oldDir) != 0) ADD_FAILURE() << "chdir back";
+        leaveMachine();
         memoryCardsOn = 0;
     }
 
@@ -71,14 +57,6 @@ protected:
         InterpreterTable[cpu.code >> 26]();
         cpu.pc += 4;
         return cycleCount() - before;
-    }
-
-    std::string log() {
-        runLogFlush();
-        std::ifstream in(folder + "/log.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
     void putString(uint32_t address, const std::string& text) {

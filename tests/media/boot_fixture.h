@@ -16,46 +16,22 @@
 #include "runner/shell/headless_platform.h"
 #include "runner/shell/run_log.h"
 #include "runner/shell/runner_config.h"
+#include "support/machine_fixture.h"
 #include "support/test_paths.h"
 
 namespace {
 
-class BootFolder : public ::testing::Test {
+class BootFolder : public MachineFixture {
 protected:
-    HeadlessPlatform headless;
-    std::string folder;
-    char oldDir[4096] = {};
-
     void SetUp() override {
-        setPlatform(&headless);
-        folder = scratchDir(std::string("boot_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_NE(::getcwd(oldDir, sizeof(oldDir)), nullptr);
-        ASSERT_EQ(::chdir(folder.c_str()), 0);
-        runLogOpen();
-        std::memset(MainRam, 0, kMainRamSize);
-        std::memset(BiosRom, 0, kBiosRomSize);
-        std::memset(ScratchpadBlock, 0, kPageSize);
-        cpu = {};
-        timing = {};
-        config = {};
+        enterMachine("boot_");
         config.cdLetter = 'D';
         std::snprintf(config.biosFile, sizeof(config.biosFile), "bios\\scph1001.bin");
         std::snprintf(bootRequest.bootPath, sizeof(bootRequest.bootPath), "\n");
         bootRequest.imageMode = false;
         mapMemory();
     }
-    void TearDown() override {
-        runLogClose();
-        if (::chdir(oldDir) != 0) ADD_FAILURE() << "chdir back";
-    }
-
-    std::string log() {
-        runLogFlush();
-        std::ifstream in(folder + "/log.txt");
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
-    }
+    void TearDown() override { leaveMachine(); }
 
     static void writeFile(const std::string& path, const std::string& bytes) {
         std::ofstream(path, std::ios::binary) << bytes;

@@ -13,37 +13,22 @@
 #include "runner/shell/headless_platform.h"
 #include "runner/shell/run_log.h"
 #include "runner/shell/runner_config.h"
+#include "support/machine_fixture.h"
 #include "support/test_paths.h"
 
 namespace {
 
 using namespace imagetest;
 
-class ImageReaderTest : public ::testing::Test {
+class ImageReaderTest : public MachineFixture {
 protected:
-    HeadlessPlatform headless;
-    std::string folder;
-    char oldDir[4096] = {};
-
     void SetUp() override {
-        setPlatform(&headless);
-        folder = scratchDir(std::string("image_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        ASSERT_NE(::getcwd(oldDir, sizeof(oldDir)), nullptr);
-        ASSERT_EQ(::chdir(folder.c_str()), 0);
-        runLogOpen();
-        std::memset(MainRam, 0, kMainRamSize);
-        cpu = {};
-        config = {};
+        enterMachine("image_");
         bootRequest.imageMode = true;
     }
     void TearDown() override {
         closeImage();
-        runLogClose();
-        if (::chdir(oldDir) != 0) ADD_FAILURE() << "chdir back";
-    }
-    std::string log() {
-        runLogFlush();
-        return readBytes(folder + "/log.txt");
+        leaveMachine();
     }
     // Writes the image and opens it as /BOOTISO does.
     int open(const std::string& name, const std::string& bytes) {
