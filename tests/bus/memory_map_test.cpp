@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "runner/bus/memory_map.h"
+#include "runner/bus/timing_state.h"
 #include "runner/cpu/cpu_state.h"
 
 namespace {
@@ -85,6 +86,16 @@ TEST_F(MemoryMapTest, AccessesAtPageEndsStayInsideHostMemory) {
         memWrite16(a, 0xFFFF);
     }
     EXPECT_EQ(read32(0x1234FFFC), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// Generated code will address the machine state with 32-bit displacements.
+TEST(MachineStateTest, LiesInTheLowTwoGigabytes) {
+    const void* state[] = {&cpu, MainRam, BiosRom, ScratchpadBlock, ReadPageTable, WritePageTable, &timing};
+    for (const void* p : state) EXPECT_LT(reinterpret_cast<uintptr_t>(p), 0x80000000u) << p;
 }
 
 }  // namespace
