@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev libgl-dev
+  qt6-base-dev libgl-dev libegl-dev libegl1 libgl1-mesa-dri
   libsdl2-dev
   libgtest-dev
   binutils-mipsel-linux-gnu gcc-mipsel-linux-gnu

@@ -1,5 +1,6 @@
 #include "plugins/gpu/display_frame.h"
 
+#include "plugins/gpu/draw_backend.h"
 #include "plugins/gpu/gp1.h"
 #include "plugins/gpu/vram.h"
 
@@ -12,6 +13,7 @@ void buildDisplayFrame(Frame& frame) {
     const Display& d = gpu.display;
     if (!d.enabled) return;
     const bool depth24 = displayIs24Bit();
+    drawBackend().vramNeeded(0, d.startY, kVramWidth, frame.height);
     for (int y = 0; y < frame.height; ++y) {
         const uint16_t* row = vramRow(d.startY + y);
         uint32_t* out = &frame.pixels[static_cast<size_t>(y) * frame.width];

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "plugins/gpu/draw_backend.h"
 #include "plugins/gpu/gp0.h"
 #include "plugins/gpu/gp1.h"
 #include "plugins/gpu/gpu_state.h"
@@ -19,11 +20,14 @@ bool freezeGpu(uint32_t mode, GpuFreeze* block) {
         std::memcpy(block->control, gpu.control, sizeof block->control);
         for (int i = 1; i <= 6; ++i)
             if (gpu.env.envWords[i]) block->control[0xE0 + i] = gpu.env.envWords[i];
+        drawBackend().vramNeeded(0, 0, kVramWidth, kVramHeight);
         std::memcpy(block->vram, gpu.vram, sizeof block->vram);
         return true;
     }
     if (mode != 0 || block->version != 1) return false;
+    drawBackend().vramNeeded(0, 0, kVramWidth, kVramHeight);
     std::memcpy(gpu.vram, block->vram, sizeof block->vram);
+    drawBackend().vramWritten(0, 0, kVramWidth, kVramHeight);
     resetGpu();
     uint32_t control[256];
     std::memcpy(control, block->control, sizeof control);

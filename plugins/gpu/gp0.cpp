@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "plugins/gpu/draw_backend.h"
 #include "plugins/gpu/gpu_state.h"
 #include "plugins/gpu/primitives.h"
 #include "plugins/gpu/status.h"
@@ -62,8 +63,9 @@ void drawPolygon(const uint32_t* w, uint32_t op) {
     style.semi = op & 0x02;
     style.semiMode = static_cast<int>((texpage >> 5) & 3);
     style.dither = gpu.env.drawMode & 0x200;
-    drawTriangle(v[0], v[1], v[2], style);
-    if (quad) drawTriangle(v[1], v[2], v[3], style);
+    DrawBackend& backend = drawBackend();
+    backend.triangle(v[0], v[1], v[2], style);
+    if (quad) backend.triangle(v[1], v[2], v[3], style);
     auto area = [](const Vertex& a, const Vertex& b, const Vertex& c) {
         int64_t twice = int64_t(b.x - a.x) * (c.y - a.y) - int64_t(c.x - a.x) * (b.y - a.y);
         return static_cast<uint32_t>((twice < 0 ? -twice : twice) / 2);
@@ -85,7 +87,7 @@ void drawSingleLine(const uint32_t* w, uint32_t op) {
     const bool gouraud = op & 0x10;
     Vertex a = decodeVertex(w[1], w[0]);
     Vertex b = gouraud ? decodeVertex(w[3], w[2]) : decodeVertex(w[2], w[0]);
-    drawLine(a, b, lineStyle(op));
+    drawBackend().line(a, b, lineStyle(op));
     addDrawingTime(static_cast<uint32_t>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1));
 }
 
@@ -112,7 +114,7 @@ void drawRect(const uint32_t* w, uint32_t op) {
     }
     style.semi = op & 0x02;
     style.semiMode = static_cast<int>((mode >> 5) & 3);
-    drawRectangle(pos.x, pos.y, width, height, static_cast<int>(uv & 0xFF), static_cast<int>((uv >> 8) & 0xFF),
+    drawBackend().rectangle(pos.x, pos.y, width, height, static_cast<int>(uv & 0xFF), static_cast<int>((uv >> 8) & 0xFF),
                   w[0] & 0xFFFFFF, style, mode & 0x1000, mode & 0x2000);
     addDrawingTime(static_cast<uint32_t>(width * height) * (style.textured ? 2 : 1));
 }
@@ -122,7 +124,7 @@ void execute(const uint32_t* w) {
     switch (op >> 5) {
         case 0:
             if (op == 0x02) {
-                fillRectangle(w[0] & 0xFFFFFF, w[1], w[2]);
+                drawBackend().fill(w[0] & 0xFFFFFF, w[1], w[2]);
                 addDrawingTime(((w[2] & 0x3FF) * ((w[2] >> 16) & 0x1FF)) / 2);
             }
             else if (op == 0x01) invalidateClutCache();
@@ -132,7 +134,7 @@ void execute(const uint32_t* w) {
         case 2: drawSingleLine(w, op); return;
         case 3: drawRect(w, op); return;
         case 4:
-            copyVramToVram(w[1], w[2], w[3]);
+            drawBackend().copy(w[1], w[2], w[3]);
             addDrawingTime(((w[3] & 0x3FF) + 1) * (((w[3] >> 16) & 0x1FF) + 1) * 2);
             return;
         case 5: beginUpload(w[1], w[2]); return;
@@ -165,7 +167,7 @@ void polyLineWord(uint32_t word) {
     uint32_t colour = gouraud ? c.pendingColor : c.lineColor;
     Vertex a = decodeVertex(c.lineVertex, c.lineColor);
     Vertex b = decodeVertex(word, colour);
-    drawLine(a, b, lineStyle(op));
+    drawBackend().line(a, b, lineStyle(op));
     addDrawingTime(static_cast<uint32_t>(std::max(std::abs(b.x - a.x), std::abs(b.y - a.y)) + 1));
     c.lineVertex = word;
     c.lineColor = colour;

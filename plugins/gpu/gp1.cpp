@@ -1,6 +1,7 @@
 #include "plugins/gpu/gp1.h"
 
 #include "plugins/gpu/gpu_state.h"
+#include "plugins/gpu/transfer.h"
 
 namespace nuvex {
 namespace {
@@ -37,7 +38,7 @@ void gp1Write(uint32_t word) {
         }
         case 0x01:
             resetCommandBuffer();
-            gpu.upload.active = false;
+            abandonUpload();
             break;
         case 0x02: gpu.irq = false; break;
         case 0x03: d.enabled = !(word & 1); break;

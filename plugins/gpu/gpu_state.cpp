@@ -1,6 +1,7 @@
 #include "plugins/gpu/gpu_state.h"
 
 #include "plugins/gpu/texture.h"
+#include "plugins/gpu/transfer.h"
 
 namespace nuvex {
 
@@ -12,6 +13,7 @@ void resetGpu() {
     gpu.env = DrawEnv{};
     gpu.display = Display{};
     resetCommandBuffer();
+    abandonUpload();
     gpu.upload = Transfer{};
     gpu.download = Transfer{};
     gpu.irq = false;

@@ -50,7 +50,7 @@ struct ColourStep {
 
 }  // namespace
 
-void drawLine(const Vertex& a, const Vertex& b, const DrawStyle& style) {
+void drawLine(const Vertex& a, const Vertex& b, const DrawStyle& style, LinePixelFn sink, void* sinkContext) {
     int dx = b.x - a.x, dy = b.y - a.y;
     if (std::abs(dx) >= 1024 || std::abs(dy) >= 512) return;
     const DrawEnv& env = gpu.env;
@@ -61,7 +61,9 @@ void drawLine(const Vertex& a, const Vertex& b, const DrawStyle& style) {
     if (steps == 0) {
         if (a.x < env.areaLeft || a.x > env.areaRight || a.y < env.areaTop || a.y > env.areaBottom) return;
         int d = dither ? kDitherTable[a.y & 3][a.x & 3] : 0;
-        putPixel(&vramAt(a.x, a.y), packColour(a.r, a.g, a.b, d), style.semi, style.semiMode, env.checkMask, maskOr);
+        uint16_t colour = packColour(a.r, a.g, a.b, d);
+        if (sink) sink(sinkContext, a.x, a.y, colour);
+        else putPixel(&vramAt(a.x, a.y), colour, style.semi, style.semiMode, env.checkMask, maskOr);
         return;
     }
     // Both end points are drawn; between them x rounds halves down and y rounds them up.
@@ -82,7 +84,8 @@ void drawLine(const Vertex& a, const Vertex& b, const DrawStyle& style) {
             int d = dither ? kDitherTable[py & 3][px & 3] : 0;
             if (style.gouraud) colour = packColour(cr.get(), cg.get(), cb.get(), d);
             else if (dither) colour = packColour(a.r, a.g, a.b, d);
-            putPixel(&vramAt(px, py), colour, style.semi, style.semiMode, env.checkMask, maskOr);
+            if (sink) sink(sinkContext, px, py, colour);
+            else putPixel(&vramAt(px, py), colour, style.semi, style.semiMode, env.checkMask, maskOr);
         }
         sx.next();
         sy.next();

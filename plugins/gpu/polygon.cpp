@@ -159,6 +159,12 @@ void fillTextured(const Vertex& a, const Vertex& b, const Vertex& c, int64_t are
 
 }  // namespace
 
+PlaneSetup trianglePlane(int a0, int a1, int a2, const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t area) {
+    Plane p;
+    p.set(a0, a1, a2, v0, v1, v2, area);
+    return {p.dx, p.dy, p.origin};
+}
+
 void drawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const DrawStyle& style) {
     // The console refuses primitives spanning 1024 or more columns or 512 or more rows.
     int minX = std::min({a.x, b.x, c.x}), maxX = std::max({a.x, b.x, c.x});

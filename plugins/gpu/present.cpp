@@ -28,6 +28,9 @@ struct Presenter {
 };
 
 Presenter presenter;
+const char* sourceName = "gpuNuvexSoft";
+const char* screenshotPrefix = "NuvexSoft";
+void (*frameSource)(Frame&) = buildDisplayFrame;
 
 void limitFrameRate() {
     const GpuSettings& s = presenter.settings;
@@ -53,7 +56,7 @@ void countFrameRate() {
     double seconds = std::chrono::duration<double>(now - presenter.fpsStart).count();
     if (seconds >= 1.0) {
         char title[64];
-        std::snprintf(title, sizeof title, "gpuNuvexSoft - %.1f fps", (presenter.fpsFrames - 1) / seconds);
+        std::snprintf(title, sizeof title, "%s - %.1f fps", sourceName, (presenter.fpsFrames - 1) / seconds);
         if (host->setTitle) host->setTitle(host->context, title);
         presenter.fpsFrames = 0;
     }
@@ -103,13 +106,19 @@ std::string saveScreenshot(const Frame& frame, const std::string& folder) {
     ::mkdir(folder.c_str(), 0755);
     for (int n = 0; n < 1000; ++n) {
         char name[64];
-        std::snprintf(name, sizeof name, "/NuvexSoft_%03d.png", n);
+        std::snprintf(name, sizeof name, "/%s_%03d.png", screenshotPrefix, n);
         std::string path = folder + name;
         struct stat st;
         if (::stat(path.c_str(), &st) == 0) continue;
         return writePng(path, frame.pixels.data(), frame.width, frame.height) ? path : std::string();
     }
     return {};
+}
+
+void setPresenterSource(const char* name, const char* prefix, void (*source)(Frame&)) {
+    sourceName = name;
+    screenshotPrefix = prefix;
+    frameSource = source ? source : buildDisplayFrame;
 }
 
 void openPresenter(TavuHostWindow* host, const GpuSettings& settings) {
@@ -131,14 +140,14 @@ void presentFrame() {
     TavuHostWindow* host = presenter.host;
     if (!host) return;
     Frame& frame = presenter.frame;
-    buildDisplayFrame(frame);
+    frameSource(frame);
     drawOverlay(frame);
     const bool automation = host->automation != 0;
     if (!automation && host->keyDown) {
         bool down = host->keyDown(host->context, kScreenshotKey) != 0;
         if (down && !presenter.screenshotKeyDown) {
             std::string path = saveScreenshot(frame);
-            if (!path.empty()) std::fprintf(stderr, "gpuNuvexSoft: screenshot %s\n", path.c_str());
+            if (!path.empty()) std::fprintf(stderr, "%s: screenshot %s\n", sourceName, path.c_str());
         }
         presenter.screenshotKeyDown = down;
     }

@@ -12,6 +12,9 @@ namespace nuvex {
 constexpr int kScreenshotKey = 0x77;  // F8
 
 void openPresenter(TavuHostWindow* host, const GpuSettings& settings);
+// A renderer with its own picture of video memory: its name for the title bar, messages and
+// screenshot files, and the routine building each frame (null: the software picture).
+void setPresenterSource(const char* name, const char* screenshotPrefix, void (*frameSource)(Frame&));
 void closePresenter();
 // Called once per VSync.
 void presentFrame();

@@ -27,8 +27,18 @@ struct DrawStyle {
 // the drawing area; triangles wider than 1023 or taller than 511 pixels are not drawn.
 void drawTriangle(const Vertex& a, const Vertex& b, const Vertex& c, const DrawStyle& style);
 
-// Lines including both end points; skipped beyond the same size limits.
-void drawLine(const Vertex& a, const Vertex& b, const DrawStyle& style);
+// Lines including both end points; skipped beyond the same size limits. With a sink, each
+// pixel inside the drawing area goes to it with its colour before blending and masking.
+using LinePixelFn = void (*)(void* context, int x, int y, uint16_t colour);
+void drawLine(const Vertex& a, const Vertex& b, const DrawStyle& style, LinePixelFn sink = nullptr,
+              void* sinkContext = nullptr);
+
+// An attribute as a plane over the screen (20.12 fixed point) the way triangles set it up;
+// v0 is the first vertex in command order and area the triangle's doubled, positive area.
+struct PlaneSetup {
+    int64_t dx, dy, origin;
+};
+PlaneSetup trianglePlane(int a0, int a1, int a2, const Vertex& v0, const Vertex& v1, const Vertex& v2, int64_t area);
 
 // Axis-aligned sprites; u and v step by one per pixel (backwards with the flip bits).
 void drawRectangle(int x, int y, int width, int height, int u, int v, uint32_t colour, const DrawStyle& style,

@@ -36,9 +36,9 @@ bool readFile(const std::string& path, std::string& text) {
     return true;
 }
 
-void readInt(const std::string& text, const char* name, int& target) {
+void readInt(const std::string& text, const std::string& section, const char* name, int& target) {
     std::string value;
-    if (!iniLookup(text, std::string("GPU\\DazoSoft\\") + name, value)) return;
+    if (!iniLookup(text, section + "\\" + name, value)) return;
     char* end = nullptr;
     long v = std::strtol(value.c_str(), &end, 0);
     if (end != value.c_str()) target = static_cast<int>(v);
@@ -81,19 +81,22 @@ std::string settingsFilePath() {
     return "TavuPSX-plugins.ini";
 }
 
-GpuSettings loadSettings(const std::string& path) {
+GpuSettings loadSettings(const std::string& path, const std::string& section) {
     GpuSettings s;
     std::string text;
     if (!readFile(path.empty() ? settingsFilePath() : path, text)) return s;
-    readInt(text, "ResX", s.resX);
-    readInt(text, "ResY", s.resY);
-    readInt(text, "WindowMode", s.windowMode);
-    readInt(text, "FilterType", s.filterType);
-    readInt(text, "UseFrameLimit", s.useFrameLimit);
-    readInt(text, "FrameLimit", s.frameLimit);
-    readInt(text, "FrameRate", s.frameRate);
-    readInt(text, "ShowFPS", s.showFps);
-    readInt(text, "UseScanLines", s.useScanLines);
+    readInt(text, section, "ResX", s.resX);
+    readInt(text, section, "ResY", s.resY);
+    readInt(text, section, "WindowMode", s.windowMode);
+    readInt(text, section, "FilterType", s.filterType);
+    readInt(text, section, "UseFrameLimit", s.useFrameLimit);
+    readInt(text, section, "FrameLimit", s.frameLimit);
+    readInt(text, section, "FrameRate", s.frameRate);
+    readInt(text, section, "ShowFPS", s.showFps);
+    readInt(text, section, "UseScanLines", s.useScanLines);
+    readInt(text, section, "InternalScale", s.internalScale);
+    readInt(text, section, "DrawDither", s.drawDither);
+    if (s.internalScale < 0 || s.internalScale > 8) s.internalScale = 0;
     // Sizes outside what a window can sensibly be fall back to the default.
     if (s.resX < 64 || s.resX > 4096 || s.resY < 48 || s.resY > 4096) {
         s.resX = 400;

@@ -16,11 +16,15 @@ struct GpuSettings {
     int frameRate = 200;         // frames per second when FrameLimit is 1
     int showFps = 0;
     int useScanLines = 0;
+    int internalScale = 0;       // hardware renderers: 0 automatic from ResX/ResY, else 1-8
+    int drawDither = 0;          // hardware renderers: 1 dithers upscaled pictures too
 };
 
+constexpr const char* kSoftSettingsSection = "GPU\\DazoSoft";
+
 std::string settingsFilePath();
-// Reads the settings from `path` ("" for the default place).
-GpuSettings loadSettings(const std::string& path = "");
+// Reads the settings from `path` ("" for the default place) under `section`.
+GpuSettings loadSettings(const std::string& path = "", const std::string& section = kSoftSettingsSection);
 std::string describeSettings(const GpuSettings& s);
 
 // One value from an INI file, key given as "GPU\DazoSoft\ResX" (case ignored; sections and

@@ -1,5 +1,7 @@
 #include "plugins/gpu/texture.h"
 
+#include "plugins/gpu/draw_backend.h"
+
 namespace nuvex {
 
 ClutCache clutCache;
@@ -21,6 +23,7 @@ void setupTexture(TextureContext& tex, uint32_t texpage, uint32_t clutWord, uint
         ClutCache& c = clutCache;
         if (!c.valid || c.x != tex.clutX || c.y != tex.clutY || c.entries < entries) {
             // A palette running off the right edge continues at the left of the same line.
+            drawBackend().vramNeeded(tex.clutX, tex.clutY, entries, 1);
             const uint16_t* row = vramRow(tex.clutY);
             for (int i = 0; i < entries; ++i) c.data[i] = row[(tex.clutX + i) & (kVramWidth - 1)];
             c.valid = true;

@@ -1,5 +1,6 @@
 #include "plugins/gpu/transfer.h"
 
+#include "plugins/gpu/draw_backend.h"
 #include "plugins/gpu/vram.h"
 
 #include <cstring>
@@ -60,7 +61,19 @@ void copyVramToVram(uint32_t source, uint32_t destination, uint32_t size) {
     }
 }
 
-void beginUpload(uint32_t position, uint32_t size) { decodeRect(position, size, gpu.upload); }
+void beginUpload(uint32_t position, uint32_t size) {
+    Transfer& t = gpu.upload;
+    decodeRect(position, size, t);
+    // The words land in gpu.vram; pixels the copy skips (mask) or never reaches keep theirs.
+    drawBackend().vramNeeded(t.x, t.y, t.width, t.height);
+    drawBackend().vramWritten(t.x, t.y, t.width, t.height);
+}
+
+void abandonUpload() {
+    Transfer& t = gpu.upload;
+    if (t.active) drawBackend().vramWritten(t.x, t.y, t.width, t.height);
+    t.active = false;
+}
 
 void uploadWord(uint32_t word) {
     Transfer& t = gpu.upload;
@@ -73,7 +86,10 @@ void uploadWord(uint32_t word) {
             ++t.row;
         }
     }
-    if (--t.remainingWords == 0 || t.row >= t.height) t.active = false;
+    if (--t.remainingWords == 0 || t.row >= t.height) {
+        t.active = false;
+        drawBackend().vramWritten(t.x, t.y, t.width, t.height);
+    }
 }
 
 void beginDownload(uint32_t position, uint32_t size) { decodeRect(position, size, gpu.download); }
@@ -84,6 +100,7 @@ uint32_t downloadWord() {
     uint32_t word = 0;
     for (int half = 0; half < 2; ++half) {
         if (t.row >= t.height) break;
+        drawBackend().vramNeeded(t.x + t.col, t.y + t.row, 1, 1);
         word |= static_cast<uint32_t>(vramAt(t.x + t.col, t.y + t.row)) << (half * 16);
         if (++t.col >= t.width) {
             t.col = 0;
