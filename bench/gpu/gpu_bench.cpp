@@ -5,9 +5,9 @@
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
-#include <random>
 #include <vector>
 
+#include "bench/gpu/gpu_bench_scene.h"
 #include "plugins/gpu/gp0.h"
 #include "plugins/gpu/gp1.h"
 #include "plugins/gpu/gpu_state.h"
@@ -21,45 +21,23 @@ double threadSeconds() {
     return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-uint32_t xy(int x, int y) { return (static_cast<uint32_t>(y & 0xFFFF) << 16) | static_cast<uint32_t>(x & 0xFFFF); }
-
 }  // namespace
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 200;
     if (frames < 1) frames = 1;
     using namespace nuvex;
+    using namespace benchscene;
     resetGpu();
     gp1Write(0x00000000);
-    // 8-bit texture page at x 640 with its palette at y 480, filled with a pattern.
-    for (int y = 0; y < 256; ++y)
-        for (int x = 0; x < 128; ++x) gpu.vram[y * 1024 + 640 + x] = static_cast<uint16_t>((x * 7 + y * 13) * 0x0101);
-    for (int i = 0; i < 256; ++i) gpu.vram[480 * 1024 + i] = static_cast<uint16_t>(0x8000 | (i * 97));
-    const uint32_t clut = (480u << 6) << 16;
-    const uint32_t page = (10u | (1u << 7)) << 16;
+    for (int y = 0; y < kTextureHeight; ++y)
+        for (int x = 0; x < kTextureWidth; ++x) gpu.vram[(kTextureY + y) * 1024 + kTextureX + x] = texel(x, y);
+    for (int i = 0; i < kPaletteSize; ++i) gpu.vram[kPaletteY * 1024 + kPaletteX + i] = paletteEntry(i);
 
-    std::mt19937 rng(42);
-    std::vector<uint32_t> stream = {0xE3000000, 0xE4000000 | (239u << 10) | 319u, 0xE5000000, 0xE1000200};
-    const int triangles = 2000;
-    long long area2 = 0;
-    for (int t = 0; t < triangles; ++t) {
-        // Triangles of about 150 pixels each, as in a frame drawn over about four times.
-        int cx = static_cast<int>(rng() % 300) + 10, cy = static_cast<int>(rng() % 220) + 10;
-        int x[3], y[3];
-        x[0] = cx - 8; y[0] = cy - 8;
-        x[1] = cx + 8 + static_cast<int>(rng() % 3); y[1] = cy - 7;
-        x[2] = cx - 7; y[2] = cy + 8 + static_cast<int>(rng() % 3);
-        area2 += std::llabs(static_cast<long long>(x[1] - x[0]) * (y[2] - y[0]) -
-                            static_cast<long long>(x[2] - x[0]) * (y[1] - y[0]));
-        stream.push_back(0x34000000 | (rng() & 0xFFFFFF));
-        for (int v = 0; v < 3; ++v) {
-            if (v > 0) stream.push_back(rng() & 0xFFFFFF);
-            stream.push_back(xy(x[v], y[v]));
-            uint32_t uv = (rng() & 0xFF) | ((rng() & 0xFF) << 8);
-            stream.push_back(uv | (v == 0 ? clut : v == 1 ? page : 0));
-        }
-    }
-    const double pixels = static_cast<double>(area2) / 2.0;
+    const Scene scene = buildScene();
+    const std::vector<uint32_t>& stream = scene.stream;
+    const int triangles = scene.triangles;
+    const double pixels = scene.pixels;
     for (uint32_t w : stream) gp0Write(w);  // warm up
     auto start = std::chrono::steady_clock::now();
     double cpuStart = threadSeconds();

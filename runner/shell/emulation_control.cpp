@@ -1,6 +1,7 @@
 #include "runner/shell/emulation_control.h"
 
 #include <cstring>
+#include <string>
 
 #include "runner/bus/memory_map.h"
 #include "runner/bus/timing_state.h"
@@ -25,6 +26,36 @@ bool cdPatch01 = false;
 PadReading padReadings[2];
 StartHooks startHooks = {askStateFile, loadChosenState, nullptr};
 
+namespace {
+
+// The configured graphics library as the user chose it: no folder, no extension.
+std::string gpuName() {
+    std::string name = config.gpuLibrary;
+    size_t slash = name.find_last_of("\\/");
+    if (slash != std::string::npos) name = name.substr(slash + 1);
+    size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name = name.substr(0, dot);
+    return name;
+}
+
+// A GPU that cannot open (no OpenGL, for one) would leave a black window that looks like a
+// running game: stop before the machine runs, with the way out in the message.
+[[noreturn]] void gpuOpenFailed(long result) {
+    runLogPrintf("GPUopen failed (%ld)\n", result);
+    emulationRunning = false;
+    platform().showCursor(true);
+    spuPlugin.SPUshutdown();
+    padPlugin.PADclose();
+    cdrPlugin.CDRclose();
+    cdrPlugin.CDRshutdown();
+    gpuPlugin.GPUshutdown();
+    unloadPlugins();
+    failStart("The graphics plug-in " + gpuName() +
+              " could not start. Choose the software renderer (gpuNuvexSoft) in TavuQOR.");
+}
+
+}  // namespace
+
 void startEmulation() {
     bindPlugins();
     cdrPlugin.CDRinit();
@@ -48,7 +79,7 @@ void startEmulation() {
     if (bootRequest.stateMode == 1 && startHooks.askStateFile) startHooks.askStateFile();
     platform().showCursor(false);
     platform().hostWindow()->emulatedCycles = [](void*) -> uint32_t { return cycleCount(); };
-    gpuPlugin.GPUopen(platform().hostWindow());
+    if (long opened = gpuPlugin.GPUopen(platform().hostWindow()); opened != 0) gpuOpenFailed(opened);
     spuPlugin.SPUopen(platform().hostWindow());
     if (bootRequest.stateMode != 0 && startHooks.loadChosenState) startHooks.loadChosenState();
 

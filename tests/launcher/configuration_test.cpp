@@ -2,12 +2,16 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QFile>
+#include <QRadioButton>
 
 #include "common/plugin_settings.h"
 #include "launcher/launcher_test_support.h"
 #include "launcher/runner_configuration.h"
 #include "launcher/settings_store.h"
 #include "launcher/simple_mode.h"
+#include "launcher/simple_window.h"
+#include "support/test_paths.h"
 
 using namespace qor;
 
@@ -175,4 +179,34 @@ TEST(LauncherConfiguration, ValuesAreFoundAndReplacedTheRunnersWay) {
     for (const Case& c : cases) EXPECT_EQ(configurationValue(text, c.key), c.value) << c.key;
     QByteArray changed = withConfigurationValue(text, "CPUTYPE=", "0");
     EXPECT_EQ(changed, QByteArray("#PSEmuPro Plugins\r\nGPU= Plugins\\gpu.dll\r\nCPUTYPE= 0\r\nCPUTYPE=\t0\r\nNOSTATIC= 0\r\n"));
+}
+
+// The simple window offers the renderers whose libraries are installed: with the OpenGL
+// library beside the software one, "OpenGL" can be chosen and "Direct3D" (absent) cannot.
+TEST(LauncherSimpleWindow, GraphicsChoicesFollowTheInstalledLibraries) {
+    ensureApplication();
+    QString dir = freshFolder("launcher_graphics_choices");
+    QDir(dir).mkpath("Plugins");
+    const QString soft = QString::fromStdString(distDir()) + "/Plugins/gpuNuvexSoft.so";
+    ASSERT_TRUE(QFile::copy(soft, dir + "/Plugins/gpuNuvexSoft.so"));
+    ASSERT_TRUE(QFile::copy(soft, dir + "/Plugins/gpuDazoOpenGL.so"));
+    QString previous = QDir::currentPath();
+    QDir::setCurrent(dir);
+    qputenv("TAVU_LAUNCHER_SETTINGS", (dir + "/TavuQOR.ini").toUtf8());
+    qputenv("TAVU_PLUGIN_SETTINGS", (dir + "/TavuPSX-plugins.ini").toUtf8());
+    {
+        SimpleWindow window;
+        auto* direct3d = window.findChild<QRadioButton*>("Direct3D");
+        auto* opengl = window.findChild<QRadioButton*>("OpenGL");
+        auto* software = window.findChild<QRadioButton*>("Software");
+        ASSERT_TRUE(direct3d && opengl && software);
+        EXPECT_FALSE(direct3d->isEnabled());
+        EXPECT_TRUE(opengl->isEnabled());
+        EXPECT_TRUE(software->isEnabled());
+        opengl->setChecked(true);
+        EXPECT_EQ(window.choices().graphics, Graphics::OpenGL);
+    }
+    qunsetenv("TAVU_LAUNCHER_SETTINGS");
+    qunsetenv("TAVU_PLUGIN_SETTINGS");
+    QDir::setCurrent(previous);
 }

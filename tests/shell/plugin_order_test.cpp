@@ -189,6 +189,26 @@ TEST(PluginOrder, MissingLibraryEndsWithItsMessage) {
     }
 }
 
+TEST(PluginOrder, GpuThatCannotOpenEndsBeforeTheMachineRuns) {
+    std::string dir = makeFolder("plugin_order_gpu_open", {"full", "full", "full", "full"});
+    RunResult run = runRunner(dir, "/BOOTEXE prog.exe", "TAVU_FRAMES=10 TAVU_RECORD_GPU_OPEN=-1");
+    EXPECT_EQ(run.status, 1) << run.errors;
+    // What was opened is closed, everything is shut down and unloaded; no frame ran and the
+    // sound plug-in was never opened.
+    std::vector<std::string> expected = startCalls();
+    expected.resize(expected.size() - 2);
+    append(expected, {"SPUshutdown", "PADclose", "CDRclose", "CDRshutdown", "GPUshutdown", "unload gpu.so",
+                      "unload pad.so", "unload cdr.so", "unload spu.so"});
+    EXPECT_EQ(run.calls, expected);
+    EXPECT_NE(run.errors.find("ERROR: The graphics plug-in gpu could not start. Choose the software renderer "
+                              "(gpuNuvexSoft) in TavuQOR."),
+              std::string::npos)
+        << run.errors;
+    std::string log = readText(dir + "/log.txt");
+    EXPECT_NE(log.find("GPUopen failed (-1)"), std::string::npos) << log;
+    EXPECT_EQ(log.find("EMULATION FINISHED"), std::string::npos) << log;
+}
+
 TEST(PluginOrder, LibrariesWithoutOptionalEntriesRunSilently) {
     std::string dir = makeFolder("plugin_order_minimal", {"minimal", "minimal", "minimal", "minimal"});
     RunResult run = runRunner(dir, "/BOOTEXE prog.exe", "TAVU_FRAMES=10 TAVU_KEYS=9:0x7B");

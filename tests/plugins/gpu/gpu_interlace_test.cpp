@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/plugins/gpu/gpu_test_support.h"
+#include "tests/plugins/gpu/hardware_renderer_runs.h"
 #include "tests/support/png_image.h"
 #include "tests/support/runner_process.h"
 #include "tests/support/test_paths.h"
@@ -13,13 +14,19 @@ namespace {
 
 uint8_t expand(int v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 
-TEST(GpuInterlace, GuestPictureShowsBothFields) {
-    std::string folder = prepareRunnerFolder("gpu_interlaced_image", defaultIni());
-    RunnerResult r = runRunner(folder, "/BOOTEXE " + guestProgram("gpu_interlaced_image"),
-                               {{"TAVU_FRAMES", "40"}, {"TAVU_DUMP", folder}}, 60);
-    ASSERT_EQ(r.status, 0) << r.errors;
-    PngImage screen;
-    ASSERT_TRUE(decodePng(readFile(folder + "/screen.png"), screen));
+// The same picture from the software and the hardware renderer (the latter at 1x; skipped
+// when it was not built or no OpenGL context can be made).
+class GpuInterlacePicture : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GpuInterlacePicture, GuestPictureShowsBothFields) {
+    const std::string gpu = GetParam();
+    if (!hardwareRendererBuilt(gpu)) GTEST_SKIP() << gpu << " was not built";
+    RendererRun r = runWithRenderer("gpu_interlaced_image_" + gpu, gpu, "DazoTNT\\InternalScale=1\n",
+                                    guestProgram("gpu_interlaced_image"), 40);
+    if (r.noOpenGl) GTEST_SKIP() << "no OpenGL here: " << r.run.errors;
+    ASSERT_EQ(r.run.status, 0) << r.run.errors;
+    ASSERT_TRUE(r.screenRead) << "no screen.png";
+    const PngImage& screen = r.screen;
     ASSERT_EQ(screen.width, 640);
     ASSERT_EQ(screen.height, 480);
     int differ = 0;
@@ -31,6 +38,8 @@ TEST(GpuInterlace, GuestPictureShowsBothFields) {
     }
     EXPECT_EQ(differ, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Renderers, GpuInterlacePicture, ::testing::Values("gpuNuvexSoft", "gpuDazoOpenGL"));
 
 TEST(GpuInterlace, FieldBitsAlternateEachField) {
     freshGpu();

@@ -61,9 +61,11 @@ TAVU_EXPORT uint32_t PSEgetLibVersion() { return 0x010000; }
 // GPU
 TAVU_EXPORT long GPUinit() { record("GPUinit"); return 0; }
 TAVU_EXPORT long GPUshutdown() { record("GPUshutdown"); return 0; }
+// TAVU_RECORD_GPU_OPEN gives GPUopen's answer, as a renderer without its graphics library.
 TAVU_EXPORT long GPUopen(TavuHostWindow* window) {
     record("GPUopen %s", window && window->version == TAVU_HOST_WINDOW_VERSION ? "window" : "bad-window");
-    return 0;
+    const char* answer = std::getenv("TAVU_RECORD_GPU_OPEN");
+    return answer ? std::atol(answer) : 0;
 }
 TAVU_EXPORT long GPUclose() { record("GPUclose"); return 0; }
 TAVU_EXPORT uint32_t GPUreadStatus() { return 0x14802000; }
