@@ -14,6 +14,8 @@ struct DrawingTime {
     uint32_t start = 0, length = 0;  // busy from start for length cycle units
     bool byDma = false;
     bool feedingByDma = false;
+    uint32_t lastWord = 0;        // when the last command word arrived
+    bool decoding = false;        // lastWord is recent enough to matter
 };
 
 DrawingTime drawing;
@@ -21,6 +23,9 @@ DrawingTime drawing;
 // The GPU draws about a pixel a clock at 53 MHz; a cycle unit is about 1.3 CPU clocks at
 // 33.9 MHz, so a pixel costs about half a unit. Every primitive also pays for its setup.
 constexpr uint32_t kSetupUnits = 32;
+// Taking a command word from the FIFO: the console reads "not ready for a command" a few
+// instructions after the CPU's last word even when that word starts nothing (gpustat).
+constexpr uint32_t kDecodeUnits = 24;
 // Longer than any program would wait: a frame.
 constexpr uint32_t kLongestBusy = 312 * 1600;
 
@@ -28,6 +33,13 @@ bool busy() {
     if (!drawing.clock || drawing.length == 0) return false;
     uint32_t elapsed = drawing.clock(drawing.context) - drawing.start;
     return elapsed < drawing.length;
+}
+
+bool decoding() {
+    if (!drawing.decoding) return false;
+    if (drawing.clock(drawing.context) - drawing.lastWord < kDecodeUnits) return true;
+    drawing.decoding = false;
+    return false;
 }
 
 }  // namespace
@@ -55,6 +67,12 @@ void addDrawingTime(uint32_t pixels) {
     }
 }
 
+void noteCommandWord() {
+    if (!drawing.clock) return;
+    drawing.lastWord = drawing.clock(drawing.context);
+    drawing.decoding = true;
+}
+
 uint32_t readStatus() {
     const DrawEnv& env = gpu.env;
     const Display& d = gpu.display;
@@ -74,7 +92,7 @@ uint32_t readStatus() {
     if (!d.enabled) s |= 1u << 23;
     if (gpu.irq) s |= 1u << 24;
     const bool working = busy();
-    const bool readyCommand = !working;
+    const bool readyCommand = !working && !decoding();
     const bool readyRead = gpu.download.active;
     const bool readyDma = !(working && drawing.byDma);
     if (readyCommand) s |= 1u << 26;

@@ -14,6 +14,9 @@ void advanceField();
 // the work came by DMA). Without a clock drawing is instant.
 void setDrawingClock(uint32_t (*clock)(void*), void* context);
 void addDrawingTime(uint32_t pixels);
+// A command word (not image data) just arrived: taking it out of the FIFO and decoding it
+// keeps the GPU from the next command word for a moment, even when it starts no drawing.
+void noteCommandWord();
 // Words that arrive now come by DMA (linked list or block) rather than from the CPU.
 void setFeedingByDma(bool byDma);
 

@@ -128,6 +128,30 @@ TEST(GpuDrawingTime, BusyBitsWhileDrawing) {
         EXPECT_EQ(GPUreadStatus() & bits, c.before) << c.feed;
         GPUclose();
     }
+    // Words that start no drawing still take a moment to decode: the gpustat program's CPU
+    // case really sends a no-op and the first half of a copy (its tile is optimised away).
+    // Image data words go straight to video memory.
+    struct Words { const char* name; bool upload; std::initializer_list<uint32_t> words; bool busySoon; };
+    const Words wordCases[] = {
+        {"no-op and half a copy", false, {0x00000080, 0x80010000, 0x00000000}, true},
+        {"draw mode", false, {0xE1000200}, true},
+        {"image data", true, {0x11111111, 0x22222222}, false},
+    };
+    for (const Words& w : wordCases) {
+        freshGpu();
+        fakeCycles = 1000;
+        GPUopen(&host);
+        if (w.upload) gp0({0xA0000000, xy(0, 0), xy(64, 1)});
+        fakeCycles += 100;
+        for (uint32_t word : w.words) GPUwriteData(word);
+        fakeCycles += 12;
+        const uint32_t s = GPUreadStatus();
+        EXPECT_EQ((s & (1u << 26)) == 0, w.busySoon) << w.name;
+        EXPECT_NE(s & (1u << 28), 0u) << w.name;
+        fakeCycles += 100;
+        EXPECT_NE(GPUreadStatus() & (1u << 26), 0u) << w.name;
+        GPUclose();
+    }
     // Without a clock drawing is instant.
     freshGpu();
     gp0({0x60000080, xy(0, 0), xy(128, 128)});
