@@ -16,6 +16,9 @@ struct DrawingTime {
     bool feedingByDma = false;
     uint32_t lastWord = 0;        // when the last command word arrived
     bool decoding = false;        // lastWord is recent enough to matter
+    uint32_t frameStart = 0;      // the last vertical blank began here
+    uint32_t frameLength = 0;     // the frame before it lasted this long (0: not known yet)
+    bool frameStarted = false;
 };
 
 DrawingTime drawing;
@@ -42,6 +45,25 @@ bool decoding() {
     return false;
 }
 
+// Bit 31: in 480-line mode the field, changing per frame; otherwise the parity of the scan
+// line being sent, changing per line and 0 during the vertical blank or with the display off. The frame measured
+// between two blanks gives the line length; the blank is the lines the display range leaves.
+bool drawingOddLine() {
+    const Display& d = gpu.display;
+    const bool lines480 = (d.mode & 0x20) && (d.mode & 0x04);
+    if (lines480 || !drawing.clock || drawing.frameLength == 0) return gpu.oddField;
+    // With the display off no line is sent (the console reads 0 after a reset).
+    if (!d.enabled) return false;
+    const uint32_t total = (d.mode & 0x08) ? 314 : 263;
+    const uint32_t lineUnits = drawing.frameLength / total;
+    if (lineUnits == 0) return gpu.oddField;
+    const uint32_t line = (drawing.clock(drawing.context) - drawing.frameStart) / lineUnits;
+    const uint32_t visible = static_cast<uint32_t>(std::clamp(d.rangeY2 - d.rangeY1, 0, static_cast<int>(total)));
+    const uint32_t blank = total - visible;
+    if (line < blank || line >= total) return false;
+    return ((static_cast<uint32_t>(d.rangeY1) + line - blank) & 1) != 0;
+}
+
 }  // namespace
 
 void setDrawingClock(uint32_t (*clock)(void*), void* context) {
@@ -65,6 +87,11 @@ void addDrawingTime(uint32_t pixels) {
         drawing.length = std::min(kLongestBusy, units);
         drawing.byDma = drawing.feedingByDma;
     }
+}
+
+void stopDrawing() {
+    drawing.length = 0;
+    drawing.decoding = false;
 }
 
 void noteCommandWord() {
@@ -105,13 +132,19 @@ uint32_t readStatus() {
         case 3: if (readyRead) s |= 1u << 25; break;
         default: break;
     }
-    if (gpu.oddField) s |= 1u << 31;
+    if (drawingOddLine()) s |= 1u << 31;
     return s;
 }
 
 uint32_t readData() { return downloadWord(); }
 
 void advanceField() {
+    if (drawing.clock) {
+        const uint32_t now = drawing.clock(drawing.context);
+        if (drawing.frameStarted) drawing.frameLength = now - drawing.frameStart;
+        drawing.frameStart = now;
+        drawing.frameStarted = true;
+    }
     gpu.oddField = !gpu.oddField;
     ++gpu.frameCount;
 }

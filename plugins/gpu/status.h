@@ -17,6 +17,8 @@ void addDrawingTime(uint32_t pixels);
 // A command word (not image data) just arrived: taking it out of the FIFO and decoding it
 // keeps the GPU from the next command word for a moment, even when it starts no drawing.
 void noteCommandWord();
+// GP1(00): whatever the GPU was doing is dropped; it reads ready at once.
+void stopDrawing();
 // Words that arrive now come by DMA (linked list or block) rather than from the CPU.
 void setFeedingByDma(bool byDma);
 
