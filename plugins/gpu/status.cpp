@@ -66,10 +66,13 @@ bool drawingOddLine() {
 
 }  // namespace
 
+bool drawingClocked = false;
+
 void setDrawingClock(uint32_t (*clock)(void*), void* context) {
     drawing = DrawingTime{};
     drawing.clock = clock;
     drawing.context = context;
+    drawingClocked = clock != nullptr;
 }
 
 void setFeedingByDma(bool byDma) { drawing.feedingByDma = byDma; }
@@ -94,8 +97,7 @@ void stopDrawing() {
     drawing.decoding = false;
 }
 
-void noteCommandWord() {
-    if (!drawing.clock) return;
+void noteTimedCommandWord() {
     drawing.lastWord = drawing.clock(drawing.context);
     drawing.decoding = true;
 }
