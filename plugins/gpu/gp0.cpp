@@ -231,6 +231,7 @@ void gp0Write(uint32_t word) {
         uploadWord(word);
         return;
     }
+    noteCommandWord();
     CommandBuffer& c = gpu.cmd;
     if (c.polyLine) {
         polyLineWord(word);

@@ -1,6 +1,7 @@
 #include "plugins/gpu/gp1.h"
 
 #include "plugins/gpu/gpu_state.h"
+#include "plugins/gpu/status.h"
 #include "plugins/gpu/transfer.h"
 
 namespace nuvex {
@@ -32,6 +33,7 @@ void gp1Write(uint32_t word) {
         case 0x00: {
             uint32_t keep = gpu.control[word >> 24];
             resetGpu();
+            stopDrawing();
             for (uint32_t& c : gpu.control) c = 0;
             gpu.control[word >> 24] = keep;
             break;

@@ -14,6 +14,16 @@ void advanceField();
 // the work came by DMA). Without a clock drawing is instant.
 void setDrawingClock(uint32_t (*clock)(void*), void* context);
 void addDrawingTime(uint32_t pixels);
+// A command word (not image data) just arrived: taking it out of the FIFO and decoding it
+// keeps the GPU from the next command word for a moment, even when it starts no drawing.
+// Inline so that drawing without a clock pays nothing per word.
+extern bool drawingClocked;
+void noteTimedCommandWord();
+inline void noteCommandWord() {
+    if (drawingClocked) noteTimedCommandWord();
+}
+// GP1(00): whatever the GPU was doing is dropped; it reads ready at once.
+void stopDrawing();
 // Words that arrive now come by DMA (linked list or block) rather than from the CPU.
 void setFeedingByDma(bool byDma);
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "tests/plugins/gpu/gpu_test_support.h"
 
@@ -61,6 +63,33 @@ TEST_F(ConsoleRules, LineStepping) {
             EXPECT_EQ(px(p.x, p.y) != 0, p.value != 0) << c.x0 << "," << c.y0 << " at " << p.x << "," << p.y;
         int steps = std::max(std::abs(c.x1 - c.x0), std::abs(c.y1 - c.y0));
         EXPECT_EQ(countDrawn(0, 0, 300, 300), steps + 1);
+    }
+}
+
+// Circle segments of the lines test in every direction: the console's pixels, all of them.
+// Going left or up the rounding stays tied to the direction of travel, not to the screen.
+TEST_F(ConsoleRules, LineDirections) {
+    struct Case {
+        int x0, y0, x1, y1;
+        std::vector<std::pair<int, int>> pixels;
+    };
+    const Case cases[] = {
+        {216, 224, 205, 228, {{215, 224}, {216, 224}, {212, 225}, {213, 225}, {214, 225}, {210, 226},
+                              {211, 226}, {207, 227}, {208, 227}, {209, 227}, {205, 228}, {206, 228}}},
+        {176, 216, 172, 205, {{172, 205}, {172, 206}, {173, 207}, {173, 208}, {173, 209}, {174, 210},
+                              {174, 211}, {175, 212}, {175, 213}, {175, 214}, {176, 215}, {176, 216}}},
+        {184, 176, 195, 172, {{194, 172}, {195, 172}, {191, 173}, {192, 173}, {193, 173}, {189, 174},
+                              {190, 174}, {186, 175}, {187, 175}, {188, 175}, {184, 176}, {185, 176}}},
+        {195, 228, 184, 224, {{184, 224}, {185, 224}, {186, 225}, {187, 225}, {188, 225}, {189, 226},
+                              {190, 226}, {191, 227}, {192, 227}, {193, 227}, {194, 228}, {195, 228}}},
+        {176, 184, 184, 176, {{184, 176}, {183, 177}, {182, 178}, {181, 179}, {180, 180}, {179, 181},
+                              {178, 182}, {177, 183}, {176, 184}}},
+    };
+    for (const Case& c : cases) {
+        freshGpu();
+        gp0({0x40FFFFFF, xy(c.x0, c.y0), xy(c.x1, c.y1)});
+        for (const auto& [x, y] : c.pixels) EXPECT_NE(px(x, y), 0) << c.x0 << "," << c.y0 << " at " << x << "," << y;
+        EXPECT_EQ(countDrawn(0, 0, 300, 300), static_cast<int>(c.pixels.size())) << c.x0 << "," << c.y0;
     }
 }
 

@@ -68,9 +68,6 @@ std::vector<std::string> verdicts(const std::string& text) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
-        // Known difference: a rectangle sent by the CPU is already finished when the status
-        // is read right after it; the console still shows itself busy.
-        if (line.find("CPU_d") != std::string::npos && line.find("Render") != std::string::npos) continue;
         if (line.rfind("pass", 0) == 0) out.push_back("pass");
         else if (line.rfind("fail", 0) == 0) out.push_back("fail");
         else if (line.find("Done.") != std::string::npos) out.push_back("Done.");

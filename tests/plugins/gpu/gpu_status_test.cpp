@@ -128,10 +128,95 @@ TEST(GpuDrawingTime, BusyBitsWhileDrawing) {
         EXPECT_EQ(GPUreadStatus() & bits, c.before) << c.feed;
         GPUclose();
     }
+    // Words that start no drawing still take a moment to decode: the gpustat program's CPU
+    // case really sends a no-op and the first half of a copy (its tile is optimised away).
+    // Image data words go straight to video memory.
+    struct Words { const char* name; bool upload; std::initializer_list<uint32_t> words; bool busySoon; };
+    const Words wordCases[] = {
+        {"no-op and half a copy", false, {0x00000080, 0x80010000, 0x00000000}, true},
+        {"draw mode", false, {0xE1000200}, true},
+        {"image data", true, {0x11111111, 0x22222222}, false},
+    };
+    for (const Words& w : wordCases) {
+        freshGpu();
+        fakeCycles = 1000;
+        GPUopen(&host);
+        if (w.upload) gp0({0xA0000000, xy(0, 0), xy(64, 1)});
+        fakeCycles += 100;
+        for (uint32_t word : w.words) GPUwriteData(word);
+        fakeCycles += 12;
+        const uint32_t s = GPUreadStatus();
+        EXPECT_EQ((s & (1u << 26)) == 0, w.busySoon) << w.name;
+        EXPECT_NE(s & (1u << 28), 0u) << w.name;
+        fakeCycles += 100;
+        EXPECT_NE(GPUreadStatus() & (1u << 26), 0u) << w.name;
+        GPUclose();
+    }
+    // A reset drops the drawing under way: the status is the reset value at once.
+    freshGpu();
+    fakeCycles = 5000;
+    GPUopen(&host);
+    gp0({0x02000000, xy(0, 0), xy(1008, 511)});
+    fakeCycles += 20;
+    EXPECT_EQ(GPUreadStatus() & (1u << 26), 0u);
+    GPUwriteStatus(0x00000000);
+    EXPECT_EQ(GPUreadStatus(), 0x14802000u);
+    GPUclose();
     // Without a clock drawing is instant.
     freshGpu();
     gp0({0x60000080, xy(0, 0), xy(128, 128)});
     EXPECT_NE(GPUreadStatus() & (1u << 26), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+uint32_t fieldClock = 0;
+
+// Bit 31 with the emulated clock: in 240-line mode the parity of the line being sent, 0 in
+// the vertical blank (the lines the display range leaves, right after the frame's start);
+// in 480-line mode the field, whatever the line.
+TEST(GpuFieldBits, OddLineFollowsTheScanLine) {
+    TavuHostWindow host{};
+    host.version = TAVU_HOST_WINDOW_VERSION;
+    host.automation = 1;
+    host.emulatedCycles = [](void*) { return fieldClock; };
+    gputest::freshGpu();
+    fieldClock = 0xFFFF0000u;  // wraps within the frames below
+    GPUopen(&host);
+    GPUwriteStatus(0x08000001);  // 320 x 240, NTSC: 263 lines, 240 of them shown
+    GPUwriteStatus(0x03000000);  // display on
+    auto odd = [] { return (GPUreadStatus() >> 31) != 0; };
+    for (int frame = 0; frame < 2; ++frame) {
+        GPUupdateLace();
+        fieldClock += 263 * 1000;  // 1000 units a line
+    }
+    GPUupdateLace();
+    const uint32_t start = fieldClock;
+    struct Case { uint32_t line; bool odd; };
+    // The range starts at line 16 (even); the blank is the first 23 lines of the frame.
+    const Case cases[] = {{0, false}, {22, false}, {23, false}, {24, true}, {25, false}, {100, true}, {262, true}};
+    for (const Case& c : cases) {
+        fieldClock = start + c.line * 1000 + 500;
+        EXPECT_EQ(odd(), c.odd) << "line " << c.line;
+        EXPECT_NE(GPUreadStatus() & (1u << 13), 0u) << "line " << c.line;
+    }
+    // With the display off no line is sent.
+    GPUwriteStatus(0x03000001);
+    fieldClock = start + 24 * 1000 + 500;
+    EXPECT_FALSE(odd());
+    GPUwriteStatus(0x03000000);
+    // 480 lines: the field, through the blank and the picture alike.
+    GPUwriteStatus(0x08000025);
+    fieldClock = start + 5 * 1000;
+    const bool field = odd();
+    fieldClock = start + 100 * 1000;
+    EXPECT_EQ(odd(), field);
+    fieldClock = start + 263 * 1000;
+    GPUupdateLace();
+    EXPECT_NE(odd(), field);
+    GPUclose();
 }
 
 }  // namespace
