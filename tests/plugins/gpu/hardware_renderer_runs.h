@@ -54,7 +54,8 @@ inline RendererRun runWithRenderer(const std::string& name, const std::string& g
 }
 
 // A ps1-tests program, given a stack near the top of RAM when its header leaves the field 0
-// (the SDK relies on the kernel's stack there), run for 60 frames.
+// (the SDK relies on the kernel's stack there), run for 60 frames at 1x: undithered upscaling
+// would change the dithered programs.
 inline RendererRun runPs1Test(const std::string& name, const std::string& gpu, const std::string& exePath) {
     std::string exe = readFile(exePath);
     if (exe.size() >= 0x34 && exe[0x30] == 0 && exe[0x31] == 0 && exe[0x32] == 0 && exe[0x33] == 0) {
@@ -63,7 +64,7 @@ inline RendererRun runPs1Test(const std::string& name, const std::string& gpu, c
     }
     const std::string copy = scratchDir("runner/" + name + "_exe") + "/program.exe";
     std::ofstream(copy, std::ios::binary) << exe;
-    return runWithRenderer(name, gpu, "", copy, 60);
+    return runWithRenderer(name, gpu, "DazoTNT\\InternalScale=1\n", copy, 60);
 }
 
 // "" when both memories hold the same words, else where the first difference is and how many.
