@@ -2,7 +2,8 @@
 // busy game frame of gpu_bench (2,000 textured, shaded triangles) followed by GPUupdateLace,
 // at internal scales 1, 4 and 8. Prints frames per second and milliseconds per frame of wall
 // time (a software OpenGL such as llvmpipe draws on several threads).
-//   gpu_hardware_bench [library.so] [frames]
+//   gpu_hardware_bench [library.so] [frames]: at most `frames` frames (30) a scale, and no more
+//   than about 10 seconds of them, so that slow software OpenGL still finishes.
 #include <dlfcn.h>
 #include <unistd.h>
 
@@ -52,7 +53,7 @@ void send(const Gpu& gpu, std::vector<uint32_t> words) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string library = argc > 1 ? argv[1] : std::string(TAVU_DIST_DIR) + "/Plugins/gpuDazoOpenGL.so";
+    std::string library = argc > 1 && argv[1][0] ? argv[1] : std::string(TAVU_DIST_DIR) + "/Plugins/gpuDazoOpenGL.so";
     int frames = argc > 2 ? std::atoi(argv[2]) : 30;
     if (frames < 1) frames = 1;
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
     window.emulatedCycles = emulatedCycles;
 
     const benchscene::Scene scene = benchscene::buildScene();
-    std::printf("gpu_hardware_bench: %s, %d frames of %d textured shaded triangles (about %.0f pixels at 1x)\n",
+    std::printf("gpu_hardware_bench: %s, up to %d frames of %d textured shaded triangles (about %.0f pixels at 1x)\n",
                 library.c_str(), frames, scene.triangles, scene.pixels);
     for (int scale : {1, 4, 8}) {
         std::ofstream(settings, std::ios::trunc) << "[GPU]\nDazoTNT\\InternalScale=" << scale
@@ -107,10 +108,15 @@ int main(int argc, char** argv) {
         frame();  // warm up: shaders, textures
         presented = 0;
         auto start = std::chrono::steady_clock::now();
-        for (int f = 0; f < frames; ++f) frame();
-        double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        std::printf("  %dx: %.1f frames per second, %.2f ms per frame (%d frames of %d x %d presented)\n", scale,
-                    frames / wall, wall / frames * 1000.0, presented, presentedWidth, presentedHeight);
+        double wall = 0;
+        int drawn = 0;
+        while (drawn < frames && (drawn < 2 || wall < 10.0)) {
+            frame();
+            ++drawn;
+            wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+        std::printf("  %dx: %.2f frames per second, %.2f ms per frame (%d frames of %d x %d presented)\n", scale,
+                    drawn / wall, wall / drawn * 1000.0, presented, presentedWidth, presentedHeight);
         gpu.close();
         gpu.shutdown();
     }

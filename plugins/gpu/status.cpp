@@ -46,8 +46,9 @@ bool decoding() {
 }
 
 // Bit 31: in 480-line mode the field, changing per frame; otherwise the parity of the scan
-// line being sent, changing per line and 0 during the vertical blank or with the display off. The frame measured
-// between two blanks gives the line length; the blank is the lines the display range leaves.
+// line being sent, changing per line, and 0 during the vertical blank or with the display
+// off. The frame measured between two blanks gives the line length; the blank is the lines
+// the display range leaves.
 bool drawingOddLine() {
     const Display& d = gpu.display;
     const bool lines480 = (d.mode & 0x20) && (d.mode & 0x04);

@@ -39,7 +39,8 @@ TEST_P(GpuInterlacePicture, GuestPictureShowsBothFields) {
     EXPECT_EQ(differ, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Renderers, GpuInterlacePicture, ::testing::Values("gpuNuvexSoft", "gpuDazoOpenGL"));
+INSTANTIATE_TEST_SUITE_P(Renderers, GpuInterlacePicture, ::testing::Values("gpuNuvexSoft", "gpuDazoOpenGL"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 TEST(GpuInterlace, FieldBitsAlternateEachField) {
     freshGpu();
