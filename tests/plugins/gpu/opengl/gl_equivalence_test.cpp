@@ -35,6 +35,8 @@ enum Family : unsigned {
 class StreamMaker {
 public:
     StreamMaker(uint32_t seed, unsigned families) : rng_(seed), families_(families) {}
+    // Reset, drawing environment and the upload of the whole video memory.
+    static constexpr size_t kSetupSteps = 5 + 3 + 1024 * 512 / 2;
 
     std::vector<Step> make(int primitives) {
         steps_.clear();
@@ -237,6 +239,16 @@ TEST_F(GlEquivalence, SameVideoMemoryAsTheSoftwareRendererAt1x) {
         EXPECT_EQ(run(StreamMaker(seed++, c.families).make(c.primitives)), 0) << "read-back words differ";
         expectSameVram(soft, hard);
     }
+    // A state the hardware renderer saved, loaded into both, draws on the same.
+    auto block = std::make_unique<GpuFreeze>();
+    block->version = 1;
+    ASSERT_EQ(hard.freeze(1, block.get()), 1);
+    ASSERT_EQ(soft.freeze(0, block.get()), 1);
+    ASSERT_EQ(hard.freeze(0, block.get()), 1);
+    std::vector<Step> more = StreamMaker(seed, kAll).make(200);
+    more.erase(more.begin(), more.begin() + StreamMaker::kSetupSteps);  // keep the loaded memory
+    EXPECT_EQ(run(more), 0);
+    expectSameVram(soft, hard);
 }
 
 TEST_F(GlEquivalence, UpscaledTopLeftSubpixelsKeepTheSameWords) {
@@ -249,6 +261,16 @@ TEST_F(GlEquivalence, UpscaledTopLeftSubpixelsKeepTheSameWords) {
         EXPECT_EQ(run(StreamMaker(seed++, c.families).make(c.primitives / 4)), 0) << "read-back words differ";
         expectSameVram(soft, hard);
     }
+    // A state the hardware renderer saved, loaded into both, draws on the same.
+    auto block = std::make_unique<GpuFreeze>();
+    block->version = 1;
+    ASSERT_EQ(hard.freeze(1, block.get()), 1);
+    ASSERT_EQ(soft.freeze(0, block.get()), 1);
+    ASSERT_EQ(hard.freeze(0, block.get()), 1);
+    std::vector<Step> more = StreamMaker(seed, kAll).make(50);
+    more.erase(more.begin(), more.begin() + StreamMaker::kSetupSteps);  // keep the loaded memory
+    EXPECT_EQ(run(more), 0);
+    expectSameVram(soft, hard);
 }
 
 // Box average of each scale x scale block, channel by channel.
