@@ -171,7 +171,9 @@ protected:
     }
     // Opens both at the scale; false (test skipped) without OpenGL.
     bool openBoth(int scale, int drawDither) {
-        writeSettings(scratchDir("gl_equivalence"), scale, drawDither);
+        // Each test its own folder: ctest runs them side by side.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        writeSettings(scratchDir("gl_equivalence_" + test), scale, drawDither);
         soft.init();
         hard.init();
         soft.open(&softHost.window);
