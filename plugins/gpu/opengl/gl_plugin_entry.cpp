@@ -90,7 +90,8 @@ TAVU_EXPORT long GPUopen(TavuHostWindow* window) {
     if (opened) GPUclose();
     const GpuSettings settings = loadSettings("", kSection);
     std::string reason;
-    if (!dazo::openGlContext(reason) || !renderer.create(chooseScale(settings), settings.drawDither == 1, reason)) {
+    if (!dazo::openGlContext(reason) ||
+        !renderer.create(kPluginName, chooseScale(settings), settings.drawDither == 1, reason)) {
         dazo::closeGlContext();
         std::fprintf(stderr, "%s: no usable OpenGL 3.3 (%s); choose the software renderer gpuNuvexSoft\n",
                      kPluginName, reason.c_str());

@@ -51,7 +51,8 @@ bool overlaps(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-bool GlRenderer::create(int scale, bool ditherScaled, std::string& reason) {
+bool GlRenderer::create(const char* pluginName, int scale, bool ditherScaled, std::string& reason) {
+    pluginName_ = pluginName;
     GLint maxSize = 0;
     gl.GetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
     while (scale > 1 && 1024 * scale > maxSize) --scale;
@@ -139,7 +140,7 @@ bool GlRenderer::checkErrors(const char* where) {
     while (gl.GetError() != GL_NO_ERROR) {
     }
     if (!errorReported_) {
-        std::fprintf(stderr, "gpuDazoOpenGL: OpenGL error 0x%04x (%s)\n", static_cast<unsigned>(e), where);
+        std::fprintf(stderr, "%s: OpenGL error 0x%04x (%s)\n", pluginName_, static_cast<unsigned>(e), where);
         errorReported_ = true;
     }
     return true;
@@ -225,7 +226,10 @@ void GlRenderer::vramNeeded(int x, int y, int width, int height) {
     cpuStale_.take(x, y, width, height, [this](int rx, int ry, int rw, int rh) { readBack(rx, ry, rw, rh); });
 }
 
-void GlRenderer::vramWritten(int x, int y, int width, int height) { gpuStale_.mark(x, y, width, height); }
+void GlRenderer::vramWritten(int x, int y, int width, int height) {
+    lastWasTriangle_ = false;
+    gpuStale_.mark(x, y, width, height);
+}
 
 int GlRenderer::baseFlags(const nuvex::DrawStyle& style) const {
     const nuvex::DrawEnv& env = gpu.env;
@@ -241,10 +245,13 @@ int GlRenderer::baseFlags(const nuvex::DrawStyle& style) const {
     return flags;
 }
 
-void GlRenderer::queue(const Primitive& p, bool readsBack, const nuvex::DrawStyle& style) {
-    uploadStale();
+void GlRenderer::queue(const Primitive& p, bool readsBack, const nuvex::DrawStyle& style, bool quadHalf) {
+    if (!gpuStale_.empty()) {
+        uploadStale();
+        quadHalf = false;
+    }
     const int bx = p.box[0], by = p.box[1], bw = p.box[2] - p.box[0] + 1, bh = p.box[3] - p.box[1] + 1;
-    bool conflict = readsBack && dirty_.any(bx, by, bw, bh);
+    bool conflict = readsBack && (quadHalf ? dirtyBeforeLast_ : dirty_).any(bx, by, bw, bh);
     if (style.textured && style.tex) {
         const nuvex::TextureContext& t = *style.tex;
         if (t.depth < 2 && t.clut) {
@@ -263,6 +270,7 @@ void GlRenderer::queue(const Primitive& p, bool readsBack, const nuvex::DrawStyl
         conflict = conflict || dirty_.any(t.baseX, t.baseY, width, 256);
     }
     if (conflict) refreshReadCopy();
+    dirtyBeforeLast_ = dirty_;
     batch_.push_back(p);
     dirty_.mark(bx, by, bw, bh);
     cpuStale_.mark(bx, by, bw, bh);
@@ -301,6 +309,15 @@ void GlRenderer::triangle(const nuvex::Vertex& a, const nuvex::Vertex& b, const 
         std::swap(v1, v2);
         area = -area;
     }
+    // The second half of a quad comes as (b, c, d) after (a, b, c); when a and d lie on
+    // opposite sides of bc the halves are disjoint.
+    auto side = [&](const int* p) {
+        return int64_t(b.x - a.x) * (p[1] - a.y) - int64_t(b.y - a.y) * (p[0] - a.x);
+    };
+    const int cPos[2] = {c.x, c.y};
+    const bool quadHalf = lastWasTriangle_ && a.x == lastB_[0] && a.y == lastB_[1] && b.x == lastC_[0] &&
+                          b.y == lastC_[1] && ((side(lastA_) < 0 && side(cPos) > 0) || (side(lastA_) > 0 && side(cPos) < 0));
+    lastWasTriangle_ = false;
     const nuvex::DrawEnv& env = gpu.env;
     Primitive p{};
     p.box[0] = std::max(minX, env.areaLeft);
@@ -346,11 +363,14 @@ void GlRenderer::triangle(const nuvex::Vertex& a, const nuvex::Vertex& b, const 
         drawOnCpu(p, style, [&] { nuvex::drawTriangle(a, b, c, style); });
         return;
     }
-    queue(p, style.semi || env.checkMask, style);
+    queue(p, style.semi || env.checkMask, style, quadHalf);
+    lastWasTriangle_ = true;
+    lastA_[0] = a.x, lastA_[1] = a.y, lastB_[0] = b.x, lastB_[1] = b.y, lastC_[0] = c.x, lastC_[1] = c.y;
 }
 
 void GlRenderer::rectangle(int x, int y, int width, int height, int u, int v, uint32_t colour,
                            const nuvex::DrawStyle& style, bool flipX, bool flipY) {
+    lastWasTriangle_ = false;
     const nuvex::DrawEnv& env = gpu.env;
     Primitive p{};
     p.box[0] = std::max(x, env.areaLeft);
@@ -390,6 +410,7 @@ void GlRenderer::linePixel(void* self, int x, int y, uint16_t colour) {
 }
 
 void GlRenderer::line(const nuvex::Vertex& a, const nuvex::Vertex& b, const nuvex::DrawStyle& style) {
+    lastWasTriangle_ = false;
     const nuvex::DrawEnv& env = gpu.env;
     const int x0 = std::max(std::min(a.x, b.x), env.areaLeft), x1 = std::min(std::max(a.x, b.x), env.areaRight);
     const int y0 = std::max(std::min(a.y, b.y), env.areaTop), y1 = std::min(std::max(a.y, b.y), env.areaBottom);
@@ -407,6 +428,7 @@ void GlRenderer::line(const nuvex::Vertex& a, const nuvex::Vertex& b, const nuve
 }
 
 void GlRenderer::fill(uint32_t colour, uint32_t position, uint32_t size) {
+    lastWasTriangle_ = false;
     const int x = static_cast<int>(position & 0x3F0), y = static_cast<int>((position >> 16) & 0x1FF);
     const int w = static_cast<int>(((size & 0x3FF) + 0xF) & ~0xFu), h = static_cast<int>((size >> 16) & 0x1FF);
     if (w == 0 || h == 0) return;
@@ -432,6 +454,7 @@ void GlRenderer::fill(uint32_t colour, uint32_t position, uint32_t size) {
 }
 
 void GlRenderer::copy(uint32_t source, uint32_t destination, uint32_t size) {
+    lastWasTriangle_ = false;
     const Rect src = decodeRect(source, size), dst = decodeRect(destination, size);
     const bool gpuPath = !gpu.env.checkMask && !gpu.env.setMask && src.x + src.w <= 1024 && src.y + src.h <= 512 &&
                          dst.x + dst.w <= 1024 && dst.y + dst.h <= 512 && !overlaps(src, dst);

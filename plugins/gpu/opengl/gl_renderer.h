@@ -24,7 +24,7 @@ struct Primitive {
 class GlRenderer final : public nuvex::DrawBackend {
 public:
     // Needs a current context; false with a reason when the GL objects cannot be made.
-    bool create(int scale, bool ditherScaled, std::string& reason);
+    bool create(const char* pluginName, int scale, bool ditherScaled, std::string& reason);
     // Brings gpu.vram up to date and frees the GL objects.
     void destroy();
     int scale() const { return scale_; }
@@ -45,6 +45,7 @@ public:
     bool checkErrors(const char* where);
 
 private:
+    const char* pluginName_ = "gpuDazoOpenGL";
     int scale_ = 1;
     bool ditherScaled_ = false;
     GLuint drawTex_ = 0, readTex_ = 0, stageTex_ = 0, clutTex_ = 0, displayTex_ = 0;
@@ -61,6 +62,10 @@ private:
     bool clutValid_ = false;
     bool errorReported_ = false;
     int lineFlags_ = 0;
+    // The two halves of a convex quad share no pixel: the second need not see the first.
+    TileSet dirtyBeforeLast_;
+    bool lastWasTriangle_ = false;
+    int lastA_[2] = {}, lastB_[2] = {}, lastC_[2] = {};
 
     void flush();
     void uploadStale();
@@ -68,7 +73,7 @@ private:
     void readBack(int x, int y, int w, int h);
     void drawRect(GLuint program, GLuint target, int targetW, int targetH, int x0, int y0, int x1, int y1);
     // Syncs whatever the next primitive reads and queues it.
-    void queue(const Primitive& p, bool readsBack, const nuvex::DrawStyle& style);
+    void queue(const Primitive& p, bool readsBack, const nuvex::DrawStyle& style, bool quadHalf = false);
     int baseFlags(const nuvex::DrawStyle& style) const;
     static bool drawsOnItsTexture(const Primitive& p, const nuvex::DrawStyle& style);
     template <typename Draw>

@@ -26,11 +26,38 @@ flat out uvec4 vPg;
 flat out uvec4 vPb;
 flat out uvec4 vPu;
 flat out uvec4 vPv;
+flat out ivec4 vBox;
 const ivec2 kCorner[6] = ivec2[6](ivec2(0, 0), ivec2(1, 0), ivec2(0, 1), ivec2(1, 0), ivec2(1, 1), ivec2(0, 1));
+
+// Triangles are drawn as themselves grown by half a subpixel on every side (so no covered
+// point is lost to the rasteriser's own tie rules), shifted by half a subpixel so that a
+// fragment's centre stands for its top-left corner; the fragment shader decides exactly.
+// Very sharp corners would grow too far: those triangles use their bounding box.
+bool grownCorner(int i, out vec2 p) {
+    vec2 v[3] = vec2[3](vec2(aV01.xy), vec2(aV01.zw), vec2(aV2F.xy));
+    vec2 centre = (v[0] + v[1] + v[2]) / 3.0;
+    vec2 n[3];
+    for (int e = 0; e < 3; ++e) {
+        vec2 d = v[(e + 1) % 3] - v[e];
+        vec2 m = normalize(vec2(d.y, -d.x));
+        n[e] = dot(m, centre - v[e]) > 0.0 ? -m : m;
+    }
+    bool ok = true;
+    for (int k = 0; k < 3; ++k) ok = ok && 1.0 + dot(n[(k + 2) % 3], n[k]) > 0.05;
+    vec2 nPrev = n[(i + 2) % 3], nNext = n[i];
+    p = v[i] * float(uScale) + 0.5 + 0.5 * (nPrev + nNext) / (1.0 + dot(nPrev, nNext));
+    return ok;
+}
+
 void main() {
     ivec2 k = kCorner[gl_VertexID];
     vec2 p = vec2(float((k.x == 0 ? aBox.x : aBox.z + 1) * uScale), float((k.y == 0 ? aBox.y : aBox.w + 1) * uScale));
+    if ((aV2F.z & 3) == 0) {
+        vec2 q;
+        if (grownCorner(min(gl_VertexID, 2), q)) p = q;
+    }
     gl_Position = vec4(p.x / float(512 * uScale) - 1.0, p.y / float(256 * uScale) - 1.0, 0.0, 1.0);
+    vBox = aBox;
     vV01 = aV01; vV2F = aV2F; vTex = aTex;
     vPr = aPr; vPg = aPg; vPb = aPb; vPu = aPu; vPv = aPv;
 }
@@ -41,6 +68,7 @@ void main() {
 // wrapping uint arithmetic (the true value at a covered point fits in 32 bits), textures
 // and dithering on the 1x grid, blending and the mask bit against the read copy.
 const char* kPrimitiveFragment = R"(#version 330 core
+flat in ivec4 vBox;
 flat in ivec4 vV01;
 flat in ivec4 vV2F;
 flat in uvec4 vTex;
@@ -112,6 +140,7 @@ void main() {
     } else {
         uint tu = 0u, tv = 0u;
         if (kind == 0) {
+            if (any(lessThan(px, vBox.xy)) || any(greaterThan(px, vBox.zw))) discard;
             ivec2 a = vV01.xy, b = vV01.zw, c = vV2F.xy;
             if (!inside(a, b, P) || !inside(b, c, P) || !inside(c, a, P)) discard;
             if ((flags & 8) != 0) { cr = planeAt(vPr, P); cg = planeAt(vPg, P); cb = planeAt(vPb, P); }

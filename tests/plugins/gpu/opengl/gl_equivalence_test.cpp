@@ -35,6 +35,8 @@ enum Family : unsigned {
 class StreamMaker {
 public:
     StreamMaker(uint32_t seed, unsigned families) : rng_(seed), families_(families) {}
+    // Reset, drawing environment and the upload of the whole video memory.
+    static constexpr size_t kSetupSteps = 5 + 3 + 1024 * 512 / 2;
 
     std::vector<Step> make(int primitives) {
         steps_.clear();
@@ -169,7 +171,9 @@ protected:
     }
     // Opens both at the scale; false (test skipped) without OpenGL.
     bool openBoth(int scale, int drawDither) {
-        writeSettings(scratchDir("gl_equivalence"), scale, drawDither);
+        // Each test its own folder: ctest runs them side by side.
+        const std::string test = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        writeSettings(scratchDir("gl_equivalence_" + test), scale, drawDither);
         soft.init();
         hard.init();
         soft.open(&softHost.window);
@@ -237,17 +241,42 @@ TEST_F(GlEquivalence, SameVideoMemoryAsTheSoftwareRendererAt1x) {
         EXPECT_EQ(run(StreamMaker(seed++, c.families).make(c.primitives)), 0) << "read-back words differ";
         expectSameVram(soft, hard);
     }
+    // A state the hardware renderer saved, loaded into both, draws on the same.
+    auto block = std::make_unique<GpuFreeze>();
+    block->version = 1;
+    ASSERT_EQ(hard.freeze(1, block.get()), 1);
+    ASSERT_EQ(soft.freeze(0, block.get()), 1);
+    ASSERT_EQ(hard.freeze(0, block.get()), 1);
+    std::vector<Step> more = StreamMaker(seed, kAll).make(200);
+    more.erase(more.begin(), more.begin() + StreamMaker::kSetupSteps);  // keep the loaded memory
+    EXPECT_EQ(run(more), 0);
+    expectSameVram(soft, hard);
 }
 
 TEST_F(GlEquivalence, UpscaledTopLeftSubpixelsKeepTheSameWords) {
     ASSERT_TRUE(loaded) << dlerror();
-    if (!openBoth(4, 1)) GTEST_SKIP() << "no OpenGL 3.3 here";
     uint32_t seed = 200;
-    for (const StreamCase& c : kStreams) {
-        SCOPED_TRACE(c.name);
-        // Sixteen times the fragments: fewer primitives keep the software driver quick.
-        EXPECT_EQ(run(StreamMaker(seed++, c.families).make(c.primitives / 4)), 0) << "read-back words differ";
+    // 4x as games are played; 3x for a scale that is no power of two.
+    for (int scale : {4, 3}) {
+        if (!openBoth(scale, 1)) GTEST_SKIP() << "no OpenGL 3.3 here";
+        for (const StreamCase& c : kStreams) {
+            SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(scale) + "x");
+            EXPECT_EQ(run(StreamMaker(seed++, c.families).make(c.primitives / (scale == 4 ? 1 : 4))), 0)
+                << "read-back words differ";
+            expectSameVram(soft, hard);
+        }
+        // A state the hardware renderer saved, loaded into both, draws on the same.
+        auto block = std::make_unique<GpuFreeze>();
+        block->version = 1;
+        ASSERT_EQ(hard.freeze(1, block.get()), 1);
+        ASSERT_EQ(soft.freeze(0, block.get()), 1);
+        ASSERT_EQ(hard.freeze(0, block.get()), 1);
+        std::vector<Step> more = StreamMaker(seed, kAll).make(100);
+        more.erase(more.begin(), more.begin() + StreamMaker::kSetupSteps);  // keep the loaded memory
+        EXPECT_EQ(run(more), 0);
         expectSameVram(soft, hard);
+        soft.close();
+        hard.close();
     }
 }
 
