@@ -45,7 +45,9 @@ bool freezeGpu(uint32_t mode, GpuFreeze* block) {
     gpu.irq = block->status & (1u << 24);
     gpu.display.enabled = !(block->status & (1u << 23));
     gpu.display.dmaDirection = (block->status >> 29) & 3;
-    gpu.oddField = block->status & (1u << 31);
+    // Interlaced, bit 13 is the field; bit 31 is the field only in 480-line mode (otherwise the
+    // scan line's parity), so it serves for states of progressive modes.
+    gpu.oddField = (block->status & (1u << 22)) ? (block->status & (1u << 13)) != 0 : (block->status & (1u << 31)) != 0;
     return true;
 }
 

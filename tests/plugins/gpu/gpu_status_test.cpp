@@ -216,6 +216,23 @@ TEST(GpuFieldBits, OddLineFollowsTheScanLine) {
     fieldClock = start + 263 * 1000;
     GPUupdateLace();
     EXPECT_NE(odd(), field);
+    // Interlaced 240 lines: a saved state taken on a line whose parity differs from the field
+    // keeps the field (bit 13).
+    GPUwriteStatus(0x08000021);
+    for (int frame = 0; frame < 2; ++frame) {
+        fieldClock += 263 * 1000;
+        GPUupdateLace();
+        const uint32_t frameStart = fieldClock;
+        const uint32_t fieldBit = (GPUreadStatus() >> 13) & 1;
+        fieldClock = frameStart + 100 * 1000 + 500;
+        if ((GPUreadStatus() >> 31) == fieldBit) fieldClock += 1000;
+        static GpuFreeze block;
+        ASSERT_EQ(GPUfreeze(1, &block), 1);
+        ASSERT_NE(block.status >> 31, fieldBit);
+        ASSERT_EQ(GPUfreeze(0, &block), 1);
+        EXPECT_EQ((GPUreadStatus() >> 13) & 1, fieldBit) << "frame " << frame;
+        fieldClock = frameStart + 263 * 1000;
+    }
     GPUclose();
 }
 
