@@ -69,6 +69,8 @@ extern GpuState gpu;
 
 // Power-on / GP1(00) reset of everything but video memory.
 void resetGpu();
+// GPUinit: cleared video memory (through the drawing backend), reset state, no overlay.
+void powerOnGpu();
 void resetCommandBuffer();
 
 // Sign-extends the low `bits` bits of v.

@@ -23,13 +23,7 @@ TAVU_EXPORT const char* PSEgetLibName(void) { return "Nuvex Soft GPU"; }
 TAVU_EXPORT uint32_t PSEgetLibVersion(void) { return (1u << 16) | (1u << 8) | 0; }
 
 TAVU_EXPORT long GPUinit(void) {
-    std::memset(gpu.vram, 0, sizeof gpu.vram);
-    resetGpu();
-    std::memset(gpu.control, 0, sizeof gpu.control);
-    gpu.readLatch = 0;
-    gpu.oddField = false;
-    gpu.frameCount = 0;
-    setOverlayPicture(nullptr);
+    powerOnGpu();
     return 0;
 }
 

@@ -70,15 +70,7 @@ TAVU_EXPORT uint32_t PSEgetLibVersion(void) { return (1u << 16) | (0u << 8) | 0;
 
 TAVU_EXPORT long GPUinit(void) {
     current();
-    drawBackend().vramNeeded(0, 0, kVramWidth, kVramHeight);
-    std::memset(gpu.vram, 0, sizeof gpu.vram);
-    drawBackend().vramWritten(0, 0, kVramWidth, kVramHeight);
-    resetGpu();
-    std::memset(gpu.control, 0, sizeof gpu.control);
-    gpu.readLatch = 0;
-    gpu.oddField = false;
-    gpu.frameCount = 0;
-    setOverlayPicture(nullptr);
+    powerOnGpu();
     return 0;
 }
 

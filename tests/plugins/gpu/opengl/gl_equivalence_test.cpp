@@ -200,6 +200,18 @@ protected:
         }
         return readDiffs;
     }
+    // A state the hardware renderer saved, loaded into both, draws on the same.
+    void expectSavedStateCrossesRenderers(uint32_t seed, int primitives) {
+        auto block = std::make_unique<GpuFreeze>();
+        block->version = 1;
+        ASSERT_EQ(hard.freeze(1, block.get()), 1);
+        ASSERT_EQ(soft.freeze(0, block.get()), 1);
+        ASSERT_EQ(hard.freeze(0, block.get()), 1);
+        std::vector<Step> more = StreamMaker(seed, kAll).make(primitives);
+        more.erase(more.begin(), more.begin() + StreamMaker::kSetupSteps);  // keep the loaded memory
+        EXPECT_EQ(run(more), 0);
+        expectSameVram(soft, hard);
+    }
     static void expectSameVram(GpuLibrary& a, GpuLibrary& b) {
         std::vector<uint16_t> va = a.vram(), vb = b.vram();
         int diffs = 0;
@@ -241,16 +253,7 @@ TEST_F(GlEquivalence, SameVideoMemoryAsTheSoftwareRendererAt1x) {
         EXPECT_EQ(run(StreamMaker(seed++, c.families).make(c.primitives)), 0) << "read-back words differ";
         expectSameVram(soft, hard);
     }
-    // A state the hardware renderer saved, loaded into both, draws on the same.
-    auto block = std::make_unique<GpuFreeze>();
-    block->version = 1;
-    ASSERT_EQ(hard.freeze(1, block.get()), 1);
-    ASSERT_EQ(soft.freeze(0, block.get()), 1);
-    ASSERT_EQ(hard.freeze(0, block.get()), 1);
-    std::vector<Step> more = StreamMaker(seed, kAll).make(200);
-    more.erase(more.begin(), more.begin() + StreamMaker::kSetupSteps);  // keep the loaded memory
-    EXPECT_EQ(run(more), 0);
-    expectSameVram(soft, hard);
+    expectSavedStateCrossesRenderers(seed, 200);
 }
 
 TEST_F(GlEquivalence, UpscaledTopLeftSubpixelsKeepTheSameWords) {
@@ -265,16 +268,7 @@ TEST_F(GlEquivalence, UpscaledTopLeftSubpixelsKeepTheSameWords) {
                 << "read-back words differ";
             expectSameVram(soft, hard);
         }
-        // A state the hardware renderer saved, loaded into both, draws on the same.
-        auto block = std::make_unique<GpuFreeze>();
-        block->version = 1;
-        ASSERT_EQ(hard.freeze(1, block.get()), 1);
-        ASSERT_EQ(soft.freeze(0, block.get()), 1);
-        ASSERT_EQ(hard.freeze(0, block.get()), 1);
-        std::vector<Step> more = StreamMaker(seed, kAll).make(100);
-        more.erase(more.begin(), more.begin() + StreamMaker::kSetupSteps);  // keep the loaded memory
-        EXPECT_EQ(run(more), 0);
-        expectSameVram(soft, hard);
+        expectSavedStateCrossesRenderers(seed, 100);
         soft.close();
         hard.close();
     }
