@@ -8,20 +8,10 @@
 #include <vector>
 
 #include "bench/gpu/gpu_bench_scene.h"
+#include "bench/gpu/thread_clock.h"
 #include "plugins/gpu/gp0.h"
 #include "plugins/gpu/gp1.h"
 #include "plugins/gpu/gpu_state.h"
-
-namespace {
-
-// CPU time of this thread: the machine may be shared, wall time would count other work.
-double threadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int frames = argc > 1 ? std::atoi(argv[1]) : 200;

@@ -8,20 +8,11 @@
 #include <ctime>
 #include <vector>
 
+#include "bench/gpu/thread_clock.h"
 #include "plugins/gpu/dma_chain.h"
 #include "plugins/gpu/gp0.h"
 #include "plugins/gpu/gp1.h"
 #include "plugins/gpu/gpu_state.h"
-
-namespace {
-
-double threadSeconds() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
     int repeats = argc > 1 ? std::atoi(argv[1]) : 50;

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "plugins/gpu/gp0.h"
+#include "plugins/gpu/status.h"
 
 namespace nuvex {
 namespace {
@@ -46,6 +47,24 @@ uint32_t walkDmaChain(const uint32_t* mainRam, uint32_t address) {
         index = (next & (kMainRamBytes - 1)) >> 2;
     }
     return entries;
+}
+
+void dmaChainToGpu(const uint32_t* mainRam, uint32_t address) {
+    setFeedingByDma(true);
+    walkDmaChain(mainRam, address);
+    setFeedingByDma(false);
+}
+
+void dmaBlockToGpu(const uint32_t* memory, int wordCount) {
+    if (!memory) return;
+    setFeedingByDma(true);
+    for (int i = 0; i < wordCount; ++i) gp0Write(memory[i]);
+    setFeedingByDma(false);
+}
+
+void dmaBlockFromGpu(uint32_t* memory, int wordCount) {
+    if (!memory) return;
+    for (int i = 0; i < wordCount; ++i) memory[i] = readData();
 }
 
 }  // namespace nuvex

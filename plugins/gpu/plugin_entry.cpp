@@ -48,22 +48,16 @@ TAVU_EXPORT void GPUwriteStatus(uint32_t value) { gp1Write(value); }
 TAVU_EXPORT void GPUwriteData(uint32_t value) { gp0Write(value); }
 
 TAVU_EXPORT long GPUdmaChain(uint32_t* mainRam, uint32_t address) {
-    setFeedingByDma(true);
-    walkDmaChain(mainRam, address);
-    setFeedingByDma(false);
+    dmaChainToGpu(mainRam, address);
     return 0;
 }
 
 TAVU_EXPORT void GPUwriteDataMem(uint32_t* memory, int wordCount) {
-    if (!memory) return;
-    setFeedingByDma(true);
-    for (int i = 0; i < wordCount; ++i) gp0Write(memory[i]);
-    setFeedingByDma(false);
+    dmaBlockToGpu(memory, wordCount);
 }
 
 TAVU_EXPORT void GPUreadDataMem(uint32_t* memory, int wordCount) {
-    if (!memory) return;
-    for (int i = 0; i < wordCount; ++i) memory[i] = readData();
+    dmaBlockFromGpu(memory, wordCount);
 }
 
 TAVU_EXPORT void GPUupdateLace(void) {
