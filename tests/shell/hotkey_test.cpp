@@ -142,7 +142,9 @@ protected:
 
     void SetUp() override {
         HotKey::SetUp();
-        dir = scratchDir("hotkey_engine_switch");
+        // A folder per test: ctest runs this suite's tests side by side.
+        dir = scratchDir(std::string("hotkey_engine_switch_") +
+                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         recompilerLoopEntry = [] { throw LoopEntered{config.cpuType}; };
     }
     void TearDown() override {
